@@ -1,0 +1,21 @@
+// Windows-1251 text at the edges of the system: names on disk, widgets, console output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ern::cp1251 {
+
+// Windows-1251 bytes to UTF-8; a byte that Windows-1251 leaves undefined (0x98) gives nullopt.
+std::optional<std::string> ToUtf8(std::string_view text);
+// UTF-8 to Windows-1251; text that cannot be written in Windows-1251 (or is not UTF-8) gives
+// nullopt.
+std::optional<std::string> FromUtf8(std::string_view utf8);
+
+// The upper-case letter of a Windows-1251 byte (Latin and Cyrillic); other bytes unchanged.
+char ToUpper(char c);
+// Equal without regard to case, as the file system compares names.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+}  // namespace ern::cp1251

@@ -1,0 +1,43 @@
+// Moving files, and testing, creating and listing folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/io_error.h"
+#include "files/platform.h"
+
+namespace ern {
+
+// Moves a file to a new path, never replacing anything (183). Codes: 2, 3, 5, 32, 183, ...
+void RenamePath(std::string_view path, std::string_view new_path, Failure mode = Failure::Raise);
+
+// Folder operations report by their result alone.
+bool FolderExists(std::string_view path);
+bool CreateFolder(std::string_view path);
+
+// One listing of a folder: Start, then Next while each gives 0, then End (always).
+class ListFolder {
+ public:
+  ListFolder() = default;
+  ~ListFolder();  // ends the listing if the caller has not
+  ListFolder(const ListFolder&) = delete;
+  ListFolder& operator=(const ListFolder&) = delete;
+
+  // Gives 0 and the first entry, or a code: 2 no name matches, 3 folder missing, 18 names match
+  // but the filter skips them all. The filter skips an entry that carries one of the bits
+  // hidden, system, volume label or folder that accepted does not include.
+  std::int32_t Start(std::string_view pattern, std::uint32_t accepted, FolderEntry* entry);
+  // Gives 0 and the next entry, or a code (18 after the last).
+  std::int32_t Next(FolderEntry* entry);
+  // Releases the listing; does nothing where the start reported a code.
+  void End();
+
+ private:
+  Platform::FindHandle handle_ = 0;
+  bool open_ = false;
+  std::uint32_t accepted_ = 0;
+};
+
+}  // namespace ern

@@ -1,0 +1,45 @@
+// The error model of file operations: a per-thread pending status (status mode) and the
+// IoError that raising mode throws with the same code.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace ern {
+
+// How an operation reports a failure, chosen at each call.
+enum class Failure {
+  Status,  // set the pending IoStatus and return; the caller reads IoStatus()
+  Raise,   // as Status, then raise the pending code (if any) as an IoError
+};
+
+// The message that belongs to a code: "File not found", ..., or "I/O error N".
+std::string IoMessage(std::int32_t code);
+
+class IoError : public std::exception {
+ public:
+  IoError(std::int32_t code, std::string path);
+  std::int32_t Code() const { return code_; }
+  // The Windows-1251 path that the failed operation concerned; may be empty.
+  const std::string& Path() const { return path_; }
+  const std::string& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::int32_t code_;
+  std::string path_;
+  std::string message_;
+};
+
+// Reads the pending IoStatus of this thread and resets it to 0.
+std::int32_t IoStatus();
+
+// For the operations of the layer: record a failure as pending (replacing any pending code),
+// with the path it concerned.
+void SetIoStatus(std::int32_t code, const std::string& path);
+
+// For the operations of the layer, at their return: in raising mode, raise what is pending.
+void FinishIo(Failure mode);
+
+}  // namespace ern

@@ -1,0 +1,62 @@
+// A text file read or written line by line through a 128-byte buffer.
+//
+// Reading: a line ends at CR LF or at a lone CR; a lone LF belongs to the line; the text of the
+// file ends before its first end mark (byte 26). Writing: each line gets CR LF; bytes reach the
+// platform only when the 128-byte buffer fills, on Flush and on CloseFile (and after every line
+// for a character device).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/io_error.h"
+#include "files/platform.h"
+
+namespace ern {
+
+class LineFile {
+ public:
+  static constexpr std::size_t kBufferSize = 128;
+  static constexpr std::size_t kMaxPath = 259;
+  static constexpr char kEndMark = 26;
+
+  enum class State { Closed, Reading, Writing };
+
+  LineFile() = default;
+  // A LineFile still open is released without handing over its buffered bytes.
+  ~LineFile();
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  // Each open first closes an open LineFile (a failure of that close only sets the pending
+  // status); a failed open leaves it closed.
+  void OpenRead(std::string_view path, Failure mode = Failure::Raise);
+  void OpenNew(std::string_view path, Failure mode = Failure::Raise);
+  void OpenAppend(std::string_view path, Failure mode = Failure::Raise);
+
+  std::string ReadLine(Failure mode = Failure::Raise);
+  bool AtEnd(Failure mode = Failure::Raise);
+  void WriteLine(std::string_view line, Failure mode = Failure::Raise);
+  // Hands the buffered bytes to the platform now; the file stays open for writing.
+  void Flush(Failure mode = Failure::Raise);
+  // Makes everything handed over so far durable (Flush first).
+  void Sync(Failure mode = Failure::Raise);
+  void CloseFile(Failure mode = Failure::Raise);
+
+  State GetState() const { return state_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  // ... implementation fields: platform handle, buffer, position, fill, end met ...
+  std::string path_;
+  State state_ = State::Closed;
+  Platform::Handle handle_ = 0;
+  bool char_device_ = false;
+  bool end_met_ = false;
+  std::size_t pos_ = 0;
+  std::size_t fill_ = 0;
+  char buffer_[kBufferSize] = {};
+};
+
+}  // namespace ern

@@ -1,0 +1,129 @@
+// The operating system, as the text-file and folder layer sees it: one narrow table of
+// operations with Windows semantics, whatever the platform underneath.
+//
+// Contract shared by every operation:
+//  - Paths and names are Windows-1251 byte strings, folders separated by "\", relative to the
+//    working directory; a folder path may end in "\".
+//  - Names match without regard to case (Latin and Cyrillic letters of Windows-1251 alike); an
+//    entry that does not exist yet is created with the spelling it was given.
+//  - Every operation returns 0 on success or a Windows error number (2 file not found, 3 path not
+//    found, 4 too many open files, 5 access denied, 18 no more files, 32 sharing violation,
+//    112 disk full, 123 invalid name, 183 already exists, ...). What failed leaves no trace.
+//  - Sharing: an open for Read lets other Read opens share the file; an open with write access
+//    shares it with nobody. A conflicting open fails with 32. Inspect opens take no part.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ern {
+
+using WinError = std::uint32_t;
+
+// Windows error numbers that the layer and its callers name.
+namespace winerr {
+inline constexpr WinError kSuccess = 0;
+inline constexpr WinError kFileNotFound = 2;
+inline constexpr WinError kPathNotFound = 3;
+inline constexpr WinError kTooManyOpenFiles = 4;
+inline constexpr WinError kAccessDenied = 5;
+inline constexpr WinError kInvalidHandle = 6;
+inline constexpr WinError kNoMoreFiles = 18;
+inline constexpr WinError kWriteProtect = 19;
+inline constexpr WinError kGenFailure = 31;
+inline constexpr WinError kSharingViolation = 32;
+inline constexpr WinError kInvalidParameter = 87;
+inline constexpr WinError kDiskFull = 112;
+inline constexpr WinError kInvalidName = 123;
+inline constexpr WinError kAlreadyExists = 183;
+}  // namespace winerr
+
+enum class FileAccess {
+  Read,       // reading only; shares with other Read opens
+  Write,      // writing only; shares with nobody
+  ReadWrite,  // reading and writing; shares with nobody
+  Inspect,    // reading only, outside the sharing rule: for looking at a file this process
+              // holds open for writing (the report journal does)
+};
+
+enum class FileCreation {
+  OpenExisting,  // fails with 2 (or 3) where the file is missing
+  OpenAlways,    // creates a missing file, with the spelling given; never empties one
+};
+
+enum class FileKind { Disk, CharDevice, Pipe, Unknown };
+
+// Attribute bits of a folder entry.
+namespace attr {
+inline constexpr std::uint32_t kReadOnly = 1;
+inline constexpr std::uint32_t kHidden = 2;
+inline constexpr std::uint32_t kSystem = 4;
+inline constexpr std::uint32_t kVolumeLabel = 8;
+inline constexpr std::uint32_t kFolder = 16;
+inline constexpr std::uint32_t kArchive = 32;
+}  // namespace attr
+
+struct FolderEntry {
+  std::string Name;  // within its folder, as stored, in Windows-1251
+  std::uint32_t Attributes = 0;
+};
+
+class Platform {
+ public:
+  using Handle = std::intptr_t;
+  using FindHandle = std::intptr_t;
+
+  virtual ~Platform() = default;
+
+  // Opens a file (never a folder: that is 5). A path of more than 259 characters fails with 3.
+  virtual WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+                        Handle* out) = 0;
+  // Reads up to size bytes at the current position; *got 0 means the end of the file.
+  virtual WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) = 0;
+  // Writes size bytes at the current position; a short write is a failure (112 when full).
+  virtual WinError Write(Handle h, const char* buf, std::uint32_t size) = 0;
+  virtual WinError Size(Handle h, std::uint64_t* size) = 0;
+  virtual WinError Seek(Handle h, std::uint64_t position) = 0;
+  // Cuts the file at the current position.
+  virtual WinError Truncate(Handle h) = 0;
+  virtual WinError Kind(Handle h, FileKind* kind) = 0;
+  // Makes what was written durable on the storage device.
+  virtual WinError Flush(Handle h) = 0;
+  // Releases the file; the handle is gone even where this reports a failure.
+  virtual WinError Close(Handle h) = 0;
+
+  // Moves a file, also into another folder; never replaces anything, also no entry whose name
+  // differs only in case (183), and the source must not be held by anyone (32).
+  virtual WinError Move(const std::string& from, const std::string& to) = 0;
+  virtual WinError Remove(const std::string& path) = 0;
+  virtual WinError Attributes(const std::string& path, std::uint32_t* attributes) = 0;
+  // Creates one folder whose parent exists; 183 where an entry of that name exists.
+  virtual WinError MakeFolder(const std::string& path) = 0;
+  // Makes the entries of a folder (its names, creations and removals) durable.
+  virtual WinError FlushFolder(const std::string& path) = 0;
+
+  // Lists the entries of one folder whose names match the last part of pattern ("*", "?",
+  // without regard to case; "*.*" matches every name), "." and ".." included, unfiltered.
+  // FindFirst gives 2 when no name matches and 3 when the folder is missing; FindNext gives 18
+  // after the last entry. An entry whose name cannot be written in Windows-1251 is not listed.
+  virtual WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) = 0;
+  virtual WinError FindNext(FindHandle h, FolderEntry* next) = 0;
+  virtual void FindEnd(FindHandle h) = 0;
+};
+
+// The platform that the layer calls: the real one, unless a test has put another in its place.
+Platform& ActivePlatform();
+
+// Puts a platform in place of the active one for its lifetime (tests, fault injection).
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform& replacement);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform* previous_;
+};
+
+}  // namespace ern
