@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace ern {
 
@@ -41,5 +42,14 @@ void SetIoStatus(std::int32_t code, const std::string& path);
 
 // For the operations of the layer, at their return: in raising mode, raise what is pending.
 void FinishIo(Failure mode);
+
+}  // namespace ern
+
+namespace ern {
+
+// The text that the front ends show for an error: the message, with a full stop added when it is
+// not empty and its last byte comes after "." in Windows-1251, and, where a path is given, a line
+// feed and the path on a line of its own. Windows-1251 in, Windows-1251 out.
+std::string ErrorText(std::string_view message, std::string_view path);
 
 }  // namespace ern
