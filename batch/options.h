@@ -1,0 +1,23 @@
+// The command line of ern-batch: [--mode exchange|date|both] [DIR].
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ern::batch {
+
+struct TBatchOptions {
+  std::int32_t SortMode = 2;  // as the window preselects: by exchange and call date
+  std::string Folder;         // empty: the current directory
+  bool Help = false;
+  std::string Error;  // not empty: the arguments are wrong, and this says why (UTF-8)
+};
+
+// Reads the arguments after the program name.
+TBatchOptions ParseOptions(const std::vector<std::string>& args);
+
+// The usage text (UTF-8), ending in a line feed.
+const char* UsageText();
+
+}  // namespace ern::batch

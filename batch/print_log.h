@@ -1,0 +1,30 @@
+// The run log of ern-batch: every line printed as UTF-8 the moment it is appended.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "exchanges/run_log.h"
+
+namespace ern::batch {
+
+// UTF-8 of Windows-1251 bytes, losing none: a byte that the code page leaves undefined (0x98)
+// becomes the code point of the same number, U+0098, so that a name holding it still shows it.
+std::string ConsoleText(std::string_view cp1251_text);
+
+// Prints each line followed by a line feed and flushes it, so that the log of a scheduled run can
+// be followed as it grows. A lone line feed inside a line is printed as it is.
+class TPrintLog : public TRunLog {
+ public:
+  explicit TPrintLog(std::FILE* out) : out_(out) {}
+  void Append(std::string_view line) override;
+  // True when some line could not be written (a closed pipe, a full disk).
+  bool Failed() const { return failed_; }
+
+ private:
+  std::FILE* out_;
+  bool failed_ = false;
+};
+
+}  // namespace ern::batch

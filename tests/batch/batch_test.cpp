@@ -1,0 +1,297 @@
+// ern-batch as the staff run it: a process over a working folder, judged by its exit status, what
+// it prints and what it leaves on disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/batch/process.h"
+#include "tests/support/work_folder.h"
+
+namespace ern::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BatchProgram() {
+  const char* path = std::getenv("ERN_BATCH");
+  return path != nullptr && *path != '\0' ? path : ERN_BATCH_DEFAULT;
+}
+
+TProcessResult Batch(const std::vector<std::string>& args) {
+  return RunProcess(BatchProgram(), args);
+}
+
+// Windows-1251 file content of UTF-8 lines, each ended by CR LF.
+std::string Crlf(const std::vector<std::string_view>& lines) {
+  std::string text;
+  for (std::string_view line : lines)
+    text += W(line) + "\r\n";
+  return text;
+}
+
+constexpr std::string_view kHeader1 = "ВЕЛТ  Отчет о разговорах  АТС Северная";
+constexpr std::string_view kHeader2 = "Дата       Время      Сотня Абонент Набранный номер  Длит.";
+constexpr std::string_view kRule = "-----------------------------------------------------------";
+constexpr std::string_view kRecord1 =
+    "01.03.2024 08:15:32   42101 4210117 84951234567      00:03:25";
+constexpr std::string_view kRecord2 =
+    "01.03.2024 09:02:10   42102 4210233 4211045          00:00:48";
+constexpr std::string_view kRecord3 =
+    "02.03.2024 10:41:05   42101 4210104 89161234567      00:12:07";
+constexpr std::string_view kRecord4 =
+    "02.03.2024 11:20:00   43999 4399901 4210117          00:01:10";
+constexpr std::string_view kTotal = "Итого разговоров: 4";
+
+const std::string& ReportBytes() {
+  static const std::string bytes =
+      Crlf({kHeader1, kHeader2, kRule, kRecord1, kRecord2, kRecord3, kRecord4, kRule, kTotal});
+  return bytes;
+}
+
+// One exchange of capacity 150 and one report with two call dates and a hundred that no passport
+// names: a folder whose log is fixed whatever order the file system lists in.
+void WriteFixedFolder(const std::string& root) {
+  WriteBytes(root + "Северная/pasport.dat",
+             Crlf({"Site=Северная", "Cell=150", "Number1=42101", "Number2=42102"}));
+  WriteBytes(root + "ОТЧЕТЫ/отчет1.rpt", ReportBytes());
+}
+
+struct TModeCase {
+  std::vector<std::string> Args;
+  std::string Log;
+  std::vector<std::pair<std::string, std::string>> Outputs;  // name in "ОТЧЕТЫ/Новые", content
+};
+
+std::string PrintParam(const ::testing::TestParamInfo<TModeCase>& info) {
+  return info.param.Args.empty() ? "default" : info.param.Args.back();
+}
+
+class BatchModeTest : public ::testing::TestWithParam<TModeCase> {
+ protected:
+  WorkFolder folder_;
+};
+
+TEST_P(BatchModeTest, SortsTheFolderAndPrintsTheLog) {
+  WriteFixedFolder("");
+  const TProcessResult run = Batch(GetParam().Args);
+
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, GetParam().Log);
+  EXPECT_EQ(run.Err, "");
+  std::vector<std::string> names;
+  for (const auto& [name, content] : GetParam().Outputs) {
+    names.push_back(name);
+    EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/" + name), content) << name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), names);
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), ReportBytes());
+}
+
+const std::string kDiscovery =
+    "Северная : 42101, 42102\n"
+    "Найдено АТС: 1\n"
+    "----- Обработка отчет1.rpt\n";
+
+const TModeCase kBothCase{{},
+                          kDiscovery +
+                              "Создан 0: Северная 01.03.2024\n"
+                              "Создан 1: Северная 02.03.2024\n"
+                              "Создан 2: АТС 43999 02.03.2024\n"
+                              "Обработано файлов отчетов: 1\n",
+                          {{"Северная 01.03.2024.rpt", Crlf({kRecord1, kRecord2})},
+                           {"Северная 02.03.2024.rpt", Crlf({kRecord3})},
+                           {"АТС 43999 02.03.2024.rpt", Crlf({kRecord4})}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BatchModeTest,
+    ::testing::Values(TModeCase{{"--mode", "exchange"},
+                                kDiscovery + "Создан 0: Северная\n"
+                                             "Создан 1: АТС 43999\n"
+                                             "Обработано файлов отчетов: 1\n",
+                                {{"Северная.rpt", Crlf({kRecord1, kRecord2, kRecord3})},
+                                 {"АТС 43999.rpt", Crlf({kRecord4})}}},
+                      TModeCase{{"--mode", "date"},
+                                kDiscovery + "Создан 0: 01.03.2024\n"
+                                             "Создан 1: 02.03.2024\n"
+                                             "Обработано файлов отчетов: 1\n",
+                                {{"01.03.2024.rpt", Crlf({kRecord1, kRecord2})},
+                                 {"02.03.2024.rpt", Crlf({kRecord3, kRecord4})}}},
+                      TModeCase{{"--mode=both"}, kBothCase.Log, kBothCase.Outputs},
+                      // The window preselects the sort by both.
+                      kBothCase),
+    PrintParam);
+
+class BatchTest : public ::testing::Test {
+ protected:
+  WorkFolder folder_;
+};
+
+TEST_F(BatchTest, WorksInTheFolderGivenInsteadOfTheCurrentOne) {
+  WriteFixedFolder("работа/");
+  const TProcessResult run = Batch({"--mode", "exchange", "работа"});
+
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Entries("."), std::vector<std::string>{"работа"});
+  EXPECT_EQ(Entries("работа/ОТЧЕТЫ/Новые"),
+            (std::vector<std::string>{"Северная.rpt", "АТС 43999.rpt"}));
+  EXPECT_EQ(ReadBytes("работа/ОТЧЕТЫ/Старые/отчет1.rpt"), ReportBytes());
+}
+
+TEST_F(BatchTest, TakesAnAbsoluteFolder) {
+  WriteFixedFolder("работа/");
+  MakeFolders("elsewhere");
+  fs::current_path("elsewhere");
+  const TProcessResult run = Batch({(folder_.Root() / "работа").string(), "--mode", "date"});
+  fs::current_path(folder_.Root());
+
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Entries("elsewhere"), std::vector<std::string>{});
+  EXPECT_EQ(Entries("работа/ОТЧЕТЫ/Новые"),
+            (std::vector<std::string>{"01.03.2024.rpt", "02.03.2024.rpt"}));
+}
+
+TEST_F(BatchTest, LaterRunsAppendToTheOutputFiles) {
+  WriteFixedFolder("");
+  ASSERT_EQ(Batch({"--mode", "exchange"}).Status, 0);
+  WriteBytes("ОТЧЕТЫ/отчет2.rpt", Crlf({kHeader1, kRecord2, kTotal}));
+  const TProcessResult run = Batch({"--mode", "exchange"});
+
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Северная : 42101, 42102\n"
+            "Найдено АТС: 1\n"
+            "----- Обработка отчет2.rpt\n"
+            "Создан 0: Северная\n"
+            "Обработано файлов отчетов: 1\n");
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/Северная.rpt"), Crlf({kRecord1, kRecord2, kRecord3, kRecord2}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/АТС 43999.rpt"), Crlf({kRecord4}));
+}
+
+// The prefix of a rejected passport ends in a lone line feed: it is printed as it is.
+TEST_F(BatchTest, PrintsARejectedPassportAsTheLogHoldsIt) {
+  WriteBytes("Заречье/pasport.dat", Crlf({"Site=Заречье", "Cell=120", "Number1=42201"}));
+  const TProcessResult run = Batch({});
+
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Файл паспорта АТС Заречье:\n"
+            "Недопустимая емкость АТС\n"
+            "АТС не найдены\n"
+            "Файлов отчетов нет\n");
+  EXPECT_EQ(run.Err, "");
+  // Without "ОТЧЕТЫ" nothing is created.
+  EXPECT_EQ(Entries("."), std::vector<std::string>{"Заречье"});
+}
+
+// 0x98 has no letter in Windows-1251; the name still shows it, as U+0098.
+TEST_F(BatchTest, PrintsAByteWithoutALetterAsItsCodePoint) {
+  WriteBytes("Лес/pasport.dat", W("Site=Лес") + "\x98" + W("ной\r\nCell=50\r\nNumber1=42301\r\n"));
+  const TProcessResult run = Batch({});
+
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Лес\u0098ной : 42301\n"
+            "Найдено АТС: 1\n"
+            "Файлов отчетов нет\n");
+}
+
+// The archive already holds the report's name: the run routes the report, fails on the move and
+// leaves the report where it was.
+TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
+  WriteFixedFolder("");
+  const std::string archived = Crlf({kHeader1, kTotal});
+  WriteBytes("ОТЧЕТЫ/Старые/отчет1.rpt", archived);
+  const TProcessResult run = Batch({"--mode", "date"});
+
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, kDiscovery +
+                         "Создан 0: 01.03.2024\n"
+                         "Создан 1: 02.03.2024\n");
+  EXPECT_EQ(run.Err, "I/O error 183.\nОТЧЕТЫ\\отчет1.rpt\n");
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/отчет1.rpt"), ReportBytes());
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), archived);
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/01.03.2024.rpt"), Crlf({kRecord1, kRecord2}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/02.03.2024.rpt"), Crlf({kRecord3, kRecord4}));
+}
+
+// A passport that opens but cannot be read ends the start before any run: the report stays and
+// the report folders are not created.
+TEST_F(BatchTest, AFailedDiscoveryEndsBeforeAnyRun) {
+  WriteFixedFolder("");
+  MakeFolders("Сбой");
+  fs::create_symlink("/proc/self/mem", "Сбой/pasport.dat");
+  const TProcessResult run = Batch({});
+
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "I/O error 0.\nСбой\\pasport.dat\n");
+  EXPECT_EQ(run.Out.find("Найдено АТС"), std::string::npos) << run.Out;
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
+}
+
+TEST_F(BatchTest, HelpPrintsTheUsageAndDoesNothing) {
+  WriteFixedFolder("");
+  const TProcessResult run = Batch({"--help"});
+
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out.rfind("Использование: ern-batch [--mode exchange|date|both] [ПАПКА]\n", 0), 0u)
+      << run.Out;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
+}
+
+class BatchArgumentsTest : public ::testing::TestWithParam<std::vector<std::string>> {
+ protected:
+  WorkFolder folder_;
+};
+
+// Wrong arguments stop it before anything is touched.
+TEST_P(BatchArgumentsTest, EndsWithStatusTwoAndTouchesNothing) {
+  WriteFixedFolder("");
+  MakeFolders("работа");
+  const TProcessResult run = Batch(GetParam());
+
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err.rfind("ern-batch: ", 0), 0u) << run.Err;
+  EXPECT_EQ(run.Err.back(), '\n');
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
+  EXPECT_EQ(Entries("работа"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrong, BatchArgumentsTest,
+                         ::testing::Values(std::vector<std::string>{"--mode"},
+                                           std::vector<std::string>{"--mode", "week"},
+                                           std::vector<std::string>{"--mode=Exchange"},
+                                           std::vector<std::string>{"--sort"},
+                                           std::vector<std::string>{"-m", "date"},
+                                           std::vector<std::string>{".", "работа"},
+                                           std::vector<std::string>{"работа", "--mode", "x"},
+                                           std::vector<std::string>{""},
+                                           std::vector<std::string>{"нет-такой-папки"},
+                                           std::vector<std::string>{"ОТЧЕТЫ/отчет1.rpt"}));
+
+TEST_F(BatchTest, WrongArgumentsShowTheUsageOnStandardError) {
+  const TProcessResult help = Batch({"--help"});
+  const TProcessResult wrong = Batch({"--mode", "week"});
+
+  EXPECT_EQ(wrong.Err, "ern-batch: неверный режим «week»: exchange, date или both\n" + help.Out);
+}
+
+TEST_F(BatchTest, AFolderThatCannotBeEnteredIsNamed) {
+  const TProcessResult run = Batch({"нет-такой-папки"});
+
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err,
+            "ern-batch: не удается перейти в папку «нет-такой-папки»: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace ern::test

@@ -1,0 +1,104 @@
+#include "tests/batch/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace ern::test {
+
+namespace {
+
+class TPipe {
+ public:
+  TPipe() {
+    if (::pipe2(fds_.data(), O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe2 failed");
+  }
+  ~TPipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  TPipe(const TPipe&) = delete;
+  TPipe& operator=(const TPipe&) = delete;
+  int Read() const { return fds_[0]; }
+  int Write() const { return fds_[1]; }
+  void CloseRead() { Close(0); }
+  void CloseWrite() { Close(1); }
+
+ private:
+  void Close(int end) {
+    if (fds_[end] >= 0)
+      ::close(fds_[end]);
+    fds_[end] = -1;
+  }
+  std::array<int, 2> fds_{-1, -1};
+};
+
+}  // namespace
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  TPipe out;
+  TPipe err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out.Write(), 1);
+  posix_spawn_file_actions_adddup2(&actions, err.Write(), 2);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    throw std::runtime_error("cannot start " + program);
+  out.CloseWrite();
+  err.CloseWrite();
+
+  // Both streams are read side by side, so that neither pipe can fill and stall the child.
+  TProcessResult result;
+  std::array<pollfd, 2> polled{{{out.Read(), POLLIN, 0}, {err.Read(), POLLIN, 0}}};
+  std::array<std::string*, 2> targets{&result.Out, &result.Err};
+  int open_streams = 2;
+  while (open_streams > 0) {
+    if (::poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      if (polled[i].fd < 0 || polled[i].revents == 0)
+        continue;
+      char buffer[4096];
+      const ssize_t got = ::read(polled[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        targets[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        polled[i].fd = -1;  // poll skips it from now on
+        --open_streams;
+      }
+    }
+  }
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      throw std::runtime_error("waitpid failed");
+  }
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace ern::test

@@ -1,0 +1,19 @@
+// Runs a program as a child process and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ern::test {
+
+struct TProcessResult {
+  int Status = -1;  // the exit status; 128 + the signal number where a signal ended it
+  std::string Out;  // standard output
+  std::string Err;  // standard error
+};
+
+// Runs program with args in the current working directory, standard input empty, and waits for
+// it to end.
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace ern::test
