@@ -1,0 +1,81 @@
+// The output file pool: every record line is appended to "ОТЧЕТЫ\Новые\" + key + ".rpt",
+// through at most 21 open files; once all slots are in use, a slot chosen at random is closed
+// and reused.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "exchanges/main_state.h"
+#include "exchanges/run_log.h"
+#include "files/line_file.h"
+#include "sorting/report_journal.h"
+
+namespace ern {
+
+// One slot: the key it is bound to (empty while free) and that key's output file.
+struct FilesRec {
+  std::string Name;
+  LineFile File;
+};
+
+// The process-wide pseudo-random generator of the pool: the state is 0 when the program starts
+// and is never reseeded, so successive runs continue one sequence.
+// state := state * 134775813 + 1 (mod 2^32); the draw is the upper half of state * bound.
+std::uint32_t DrawRandom(std::uint32_t bound);
+std::uint32_t RandomState();
+// For tests: puts the generator into a known state (0 is the state at program start).
+void SetRandomState(std::uint32_t state);
+
+// "ОТЧЕТЫ\Новые\" + key + ".rpt".
+std::string OutputPath(std::string_view key);
+
+// Whether a key can name its output file: a plain, non-empty file name inside "ОТЧЕТЫ\Новые\",
+// without "\", "/", ":", "*", "?", "<", ">", "|", the double quote or a control byte, whose part
+// before the first "." is no device name (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9 in any
+// case), and whose path fits into 259 characters. Gives 0 or the code that the run ends with.
+std::int32_t KeyNameError(std::string_view key);
+
+class TOutputPool {
+ public:
+  static constexpr int kSlots = 21;
+  // Slot 20 is never replaced: the draw picks one of 0..19.
+  static constexpr std::uint32_t kReplaceable = 20;
+
+  // journal may be null: then nothing is recorded before files are changed.
+  TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* journal);
+
+  // All slots free; no file is opened.
+  void Start();
+  // A new report begins: every file it touches is recorded in the journal first.
+  void BeginReport();
+  // Files the line under its SortKey. Keys that differ only in letter case name one file and
+  // share one slot. A key that cannot name a file raises IoError (KeyNameError, with the output
+  // path) before anything is opened, closed or drawn.
+  void RouteRecord(std::string_view line);
+  // Binds the slot to the key, opens the key's file (appending, or creating it where it is
+  // missing) and writes the line.
+  void OpenSlot(int index, const std::string& key, std::string_view line);
+  // Hands the buffered bytes of every slot in use to the platform (raising).
+  void FlushSlots();
+  // Closes every slot in use, in index order, raising on the first failure.
+  void End();
+  // The error path: closes every open slot, whatever fails; leaves no status pending.
+  void CloseQuietly();
+
+  std::array<FilesRec, kSlots> OutFiles;
+  int OutCount = 0;
+
+ private:
+  // Records the slot's file in the journal once per report, before its first change.
+  void Touch(int index, std::string_view path);
+
+  const TMainState& state_;
+  TRunLog& log_;
+  TReportJournal* journal_;
+  std::array<bool, kSlots> touched_{};
+};
+
+}  // namespace ern

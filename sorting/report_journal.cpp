@@ -1,0 +1,280 @@
+#include "sorting/report_journal.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "files/cp1251.h"
+#include "files/io_error.h"
+
+namespace ern {
+
+namespace {
+
+constexpr std::string_view kMagic = "ERN-JOURNAL 1 ";
+constexpr std::string_view kEntryTag = "F ";
+
+// FNV-1a: enough to tell a torn or damaged line from a whole one.
+std::uint32_t CheckSum(std::string_view bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+void AppendNumber(std::string* out, std::uint64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, result.ptr);
+}
+
+// A length-prefixed field: any bytes, line ends included.
+void AppendField(std::string* out, std::string_view bytes) {
+  AppendNumber(out, bytes.size());
+  out->push_back(':');
+  out->append(bytes);
+}
+
+// Ends a line with the check sum of everything since start.
+void Seal(std::string* out, std::size_t start) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::uint32_t sum = CheckSum(std::string_view(*out).substr(start));
+  for (int shift = 28; shift >= 0; shift -= 4)
+    out->push_back(kHex[(sum >> shift) & 15]);
+  out->push_back('\n');
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+  std::size_t Position() const { return pos_; }
+  bool Done() const { return pos_ == bytes_.size(); }
+
+  bool Literal(std::string_view text) {
+    if (bytes_.substr(pos_, text.size()) != text)
+      return false;
+    pos_ += text.size();
+    return true;
+  }
+  bool Number(std::uint64_t* value) {
+    const char* first = bytes_.data() + pos_;
+    const char* last = bytes_.data() + bytes_.size();
+    if (first == last || *first < '0' || *first > '9')
+      return false;
+    auto result = std::from_chars(first, last, *value);
+    if (result.ec != std::errc())
+      return false;
+    pos_ += static_cast<std::size_t>(result.ptr - first);
+    return true;
+  }
+  bool Field(std::string* value) {
+    std::uint64_t size = 0;
+    if (!Number(&size) || !Literal(":") || size > bytes_.size() - pos_)
+      return false;
+    value->assign(bytes_.substr(pos_, static_cast<std::size_t>(size)));
+    pos_ += static_cast<std::size_t>(size);
+    return true;
+  }
+  // The check sum of the line that began at start, and its line end.
+  bool Sealed(std::size_t start) {
+    if (bytes_.size() - pos_ < 9)
+      return false;
+    std::uint32_t sum = 0;
+    auto result = std::from_chars(bytes_.data() + pos_, bytes_.data() + pos_ + 8, sum, 16);
+    if (result.ec != std::errc() || result.ptr != bytes_.data() + pos_ + 8)
+      return false;
+    if (sum != CheckSum(bytes_.substr(start, pos_ - start)))
+      return false;
+    pos_ += 8;
+    return Literal("\n");
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+bool ParseEntry(Reader* in, TJournalEntry* entry) {
+  const std::size_t start = in->Position();
+  std::uint64_t existed = 0;
+  if (!in->Literal(kEntryTag) || !in->Number(&existed) || existed > 1 || !in->Literal(" ") ||
+      !in->Number(&entry->OldSize) || !in->Literal(" ") || !in->Field(&entry->Path) ||
+      !in->Literal(" ") || !in->Field(&entry->OldTail) || !in->Literal(" ") || !in->Sealed(start))
+    return false;
+  entry->Existed = existed == 1;
+  const std::uint64_t tail = std::min<std::uint64_t>(TReportJournal::kTailSize, entry->OldSize);
+  if (entry->Existed)
+    return entry->OldTail.size() == tail;
+  return entry->OldSize == 0 && entry->OldTail.empty();
+}
+
+bool SameState(const TJournalEntry& a, const TJournalEntry& b) {
+  return a.Existed == b.Existed && a.OldSize == b.OldSize && a.OldTail == b.OldTail;
+}
+
+WinError RestoreEntry(const TJournalEntry& entry) {
+  Platform& platform = ActivePlatform();
+  TJournalEntry now;
+  const WinError inspected = InspectFile(entry.Path, &now);
+  if (inspected == winerr::kSuccess && SameState(now, entry))
+    return winerr::kSuccess;
+
+  if (!entry.Existed) {
+    const WinError removed = platform.Remove(entry.Path);
+    if (removed == winerr::kFileNotFound || removed == winerr::kPathNotFound)
+      return winerr::kSuccess;
+    return removed;
+  }
+  // The file that existed is gone: its content cannot come back from the tail alone.
+  if (inspected == winerr::kSuccess && !now.Existed)
+    return winerr::kFileNotFound;
+
+  Platform::Handle handle = 0;
+  WinError error =
+      platform.Open(entry.Path, FileAccess::Write, FileCreation::OpenExisting, &handle);
+  if (error != winerr::kSuccess)
+    return error;
+  const std::uint64_t base = entry.OldSize - entry.OldTail.size();
+  std::uint64_t size = 0;
+  error = platform.Size(handle, &size);
+  // Appending never shortens a file before its last 128 bytes; where it is shorter, bytes in
+  // front of the tail are lost, and writing the tail would leave a gap.
+  if (error == winerr::kSuccess && size < base)
+    error = winerr::kGenFailure;
+  // The tail goes over the bytes that stand there (no new space needed where the file has
+  // grown), then the file is cut at its old size.
+  if (error == winerr::kSuccess)
+    error = platform.Seek(handle, base);
+  if (error == winerr::kSuccess && !entry.OldTail.empty())
+    error = platform.Write(handle, entry.OldTail.data(),
+                           static_cast<std::uint32_t>(entry.OldTail.size()));
+  if (error == winerr::kSuccess)
+    error = platform.Truncate(handle);
+  const WinError closed = platform.Close(handle);
+  return error != winerr::kSuccess ? error : closed;
+}
+
+}  // namespace
+
+WinError InspectFile(const std::string& path, TJournalEntry* entry) {
+  Platform& platform = ActivePlatform();
+  *entry = TJournalEntry{};
+  entry->Path = path;
+  Platform::Handle handle = 0;
+  WinError error = platform.Open(path, FileAccess::Inspect, FileCreation::OpenExisting, &handle);
+  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
+    return winerr::kSuccess;
+  if (error != winerr::kSuccess)
+    return error;
+
+  std::uint64_t size = 0;
+  error = platform.Size(handle, &size);
+  const std::uint64_t base = size - std::min<std::uint64_t>(TReportJournal::kTailSize, size);
+  if (error == winerr::kSuccess)
+    error = platform.Seek(handle, base);
+  std::string tail(static_cast<std::size_t>(size - base), '\0');
+  std::size_t got = 0;
+  while (error == winerr::kSuccess && got < tail.size()) {
+    std::uint32_t count = 0;
+    error = platform.Read(handle, tail.data() + got, static_cast<std::uint32_t>(tail.size() - got),
+                          &count);
+    if (count == 0)
+      break;
+    got += count;
+  }
+  // The bytes are read; a failed release of a handle that only looked changes nothing.
+  platform.Close(handle);
+  if (error != winerr::kSuccess)
+    return error;
+  tail.resize(got);
+  entry->Existed = true;
+  entry->OldSize = base + got;
+  entry->OldTail = std::move(tail);
+  return winerr::kSuccess;
+}
+
+void TReportJournal::Begin(std::string_view report_name) {
+  report_name_.assign(report_name);
+  entries_.clear();
+}
+
+void TReportJournal::Record(std::string_view path) {
+  for (const TJournalEntry& entry : entries_) {
+    if (cp1251::EqualNoCase(entry.Path, path))
+      return;
+  }
+  TJournalEntry entry;
+  const std::string file(path);
+  const WinError error = InspectFile(file, &entry);
+  if (error != winerr::kSuccess)
+    throw IoError(static_cast<std::int32_t>(error), file);
+  entries_.push_back(std::move(entry));
+}
+
+void TReportJournal::Clear() {
+  report_name_.clear();
+  entries_.clear();
+}
+
+std::string TReportJournal::SerialiseHeader(std::string_view report_name) {
+  std::string out(kMagic);
+  AppendField(&out, report_name);
+  out.push_back(' ');
+  Seal(&out, 0);
+  return out;
+}
+
+std::string TReportJournal::SerialiseEntry(const TJournalEntry& entry) {
+  std::string out(kEntryTag);
+  out.push_back(entry.Existed ? '1' : '0');
+  out.push_back(' ');
+  AppendNumber(&out, entry.OldSize);
+  out.push_back(' ');
+  AppendField(&out, entry.Path);
+  out.push_back(' ');
+  AppendField(&out, entry.OldTail);
+  out.push_back(' ');
+  Seal(&out, 0);
+  return out;
+}
+
+std::string TReportJournal::Serialise() const {
+  std::string out = SerialiseHeader(report_name_);
+  for (const TJournalEntry& entry : entries_)
+    out += SerialiseEntry(entry);
+  return out;
+}
+
+std::optional<TReportJournal> TReportJournal::Parse(std::string_view bytes, bool* whole) {
+  Reader in(bytes);
+  TReportJournal journal;
+  if (!in.Literal(kMagic) || !in.Field(&journal.report_name_) || !in.Literal(" ") ||
+      !in.Sealed(0)) {
+    if (whole != nullptr)
+      *whole = false;
+    return std::nullopt;
+  }
+  while (!in.Done()) {
+    TJournalEntry entry;
+    if (!ParseEntry(&in, &entry))
+      break;
+    journal.entries_.push_back(std::move(entry));
+  }
+  if (whole != nullptr)
+    *whole = in.Done();
+  return journal;
+}
+
+WinError RestoreEntries(const std::vector<TJournalEntry>& entries) {
+  WinError first = winerr::kSuccess;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const WinError error = RestoreEntry(*it);
+    if (first == winerr::kSuccess)
+      first = error;
+  }
+  return first;
+}
+
+}  // namespace ern
