@@ -1,0 +1,22 @@
+# Cross build for 32-bit Windows with Debian's mingw-w64 (g++-mingw-w64-i686).
+#   cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+#         -DERN_BUILD_GUI=OFF -DERN_BUILD_BENCHMARKS=OFF
+# The posix thread model of the compiler gives std::thread and std::mutex; everything, libgcc,
+# libstdc++ and winpthread included, is linked statically, so each .exe runs on its own.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(ERN_MINGW_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${ERN_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ERN_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${ERN_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ERN_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Debian has no 32-bit Wine beside wine64 on amd64: this build is linked and checked, not run.

@@ -1,0 +1,314 @@
+// The platform on Windows: the wide-character file API, with every name converted between
+// Windows-1251 and UTF-16 by the code page's own table, so that what the system sees does not
+// depend on the ANSI code page of the machine it runs on. Error numbers are Windows' own and pass
+// through unchanged.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "files/cp1251_table.h"
+#include "files/platform.h"
+
+namespace ern {
+
+namespace {
+
+constexpr std::size_t kMaxPathChars = 259;
+
+// The longest full path that every call below takes without the "\\?\" prefix: CreateDirectoryW
+// keeps room for an 8.3 name below MAX_PATH.
+constexpr std::size_t kPlainFullPathLimit = MAX_PATH - 12;
+
+// UTF-16 of Windows-1251 bytes. False for a zero byte and for the one byte that the code page
+// leaves undefined.
+bool Widen(const std::string& text, std::wstring* wide) {
+  wide->clear();
+  wide->reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char32_t code = byte < 0x80 ? byte : cp1251::kHighHalf[byte - 0x80];
+    if (code == 0)
+      return false;
+    wide->push_back(static_cast<wchar_t>(code));
+  }
+  return true;
+}
+
+// Windows-1251 bytes of a UTF-16 name; false where the code page cannot write it.
+bool Narrow(const wchar_t* wide, std::string* text) {
+  text->clear();
+  for (; *wide != L'\0'; ++wide) {
+    const int byte = cp1251::ByteOf(static_cast<char32_t>(*wide));
+    if (byte < 0)
+      return false;
+    text->push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
+// The wide form of a path of the system. A path relative to a deep working directory can come
+// to more than MAX_PATH in full: then the call gets the full path with the "\\?\" prefix, which
+// the length limit of the plain form does not bind. Shorter paths go to Windows as they are.
+WinError WidePath(const std::string& path, std::wstring* wide) {
+  if (path.size() > kMaxPathChars)
+    return winerr::kPathNotFound;
+  if (!Widen(path, wide))
+    return winerr::kInvalidName;
+  if (wide->empty()) {
+    *wide = L".";
+    return winerr::kSuccess;
+  }
+  const DWORD needed = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (needed == 0 || needed - 1 <= kPlainFullPathLimit)
+    return winerr::kSuccess;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed)
+    return winerr::kSuccess;
+  full.resize(length);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+    *wide = L"\\\\?\\" + full;
+  } else if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 &&
+             full.rfind(L"\\\\.\\", 0) != 0) {
+    *wide = L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return winerr::kSuccess;
+}
+
+HANDLE AsHandle(Platform::Handle h) {
+  return reinterpret_cast<HANDLE>(h);
+}
+
+WinError LastError() {
+  const DWORD error = GetLastError();
+  // A failed call always sets its error; should one not, the failure must not read as success.
+  return error != ERROR_SUCCESS ? error : winerr::kGenFailure;
+}
+
+// The first entry of a search from data on that the code page can name, or the search's code.
+WinError NextNamed(HANDLE search, WIN32_FIND_DATAW* data, bool have_data, FolderEntry* entry) {
+  for (;;) {
+    if (!have_data && !FindNextFileW(search, data))
+      return LastError();
+    have_data = false;
+    if (Narrow(data->cFileName, &entry->Name)) {
+      entry->Attributes = data->dwFileAttributes;
+      return winerr::kSuccess;
+    }
+  }
+}
+
+class Win32Platform final : public Platform {
+ public:
+  // Sharing: every open lets others read (FILE_SHARE_READ) and none lets others write, so a Read
+  // open meets a holder with write access with 32 (its own share mode refuses that holder's
+  // writing), and an open with write access meets any Read or write holder with 32 (their share
+  // modes refuse it writing). An Inspect open shares everything and so conflicts with nobody;
+  // it can read a file held for writing because every writer shares reading.
+  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+                Handle* out) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    DWORD desired = GENERIC_READ;
+    DWORD share = FILE_SHARE_READ;
+    switch (access) {
+      case FileAccess::Read:
+        break;
+      case FileAccess::Write:
+        desired = GENERIC_WRITE;
+        break;
+      case FileAccess::ReadWrite:
+        desired = GENERIC_READ | GENERIC_WRITE;
+        break;
+      case FileAccess::Inspect:
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        break;
+    }
+    const DWORD disposition = creation == FileCreation::OpenAlways ? OPEN_ALWAYS : OPEN_EXISTING;
+    const HANDLE h = CreateFileW(wide.c_str(), desired, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      return LastError();
+    *out = reinterpret_cast<Handle>(h);
+    return winerr::kSuccess;
+  }
+
+  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
+    DWORD read = 0;
+    *got = 0;
+    if (!ReadFile(AsHandle(h), buf, size, &read, nullptr)) {
+      // A pipe whose writer has gone is at its end, as a file is where ReadFile gives 0 bytes.
+      if (GetLastError() == ERROR_BROKEN_PIPE)
+        return winerr::kSuccess;
+      return LastError();
+    }
+    *got = read;
+    return winerr::kSuccess;
+  }
+
+  WinError Write(Handle h, const char* buf, std::uint32_t size) override {
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(h), buf, size, &written, nullptr))
+      return LastError();
+    return written == size ? winerr::kSuccess : winerr::kDiskFull;
+  }
+
+  WinError Size(Handle h, std::uint64_t* size) override {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(AsHandle(h), &value))
+      return LastError();
+    *size = static_cast<std::uint64_t>(value.QuadPart);
+    return winerr::kSuccess;
+  }
+
+  WinError Seek(Handle h, std::uint64_t position) override {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (!SetFilePointerEx(AsHandle(h), to, nullptr, FILE_BEGIN))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  WinError Truncate(Handle h) override {
+    if (!SetEndOfFile(AsHandle(h)))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  WinError Kind(Handle h, FileKind* kind) override {
+    SetLastError(ERROR_SUCCESS);
+    switch (GetFileType(AsHandle(h))) {
+      case FILE_TYPE_DISK:
+        *kind = FileKind::Disk;
+        return winerr::kSuccess;
+      case FILE_TYPE_CHAR:
+        *kind = FileKind::CharDevice;
+        return winerr::kSuccess;
+      case FILE_TYPE_PIPE:
+        *kind = FileKind::Pipe;
+        return winerr::kSuccess;
+      default:
+        if (GetLastError() != ERROR_SUCCESS)
+          return GetLastError();
+        *kind = FileKind::Unknown;
+        return winerr::kSuccess;
+    }
+  }
+
+  // A character device has nothing to make durable, and FlushFileBuffers refuses a console.
+  WinError Flush(Handle h) override {
+    if (GetFileType(AsHandle(h)) == FILE_TYPE_CHAR)
+      return winerr::kSuccess;
+    if (!FlushFileBuffers(AsHandle(h)))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  WinError Close(Handle h) override {
+    if (!CloseHandle(AsHandle(h)))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces a file, but it does rename a file
+  // onto its own name in another case: an existing entry at the new path is refused before.
+  // Neither test opens a window for replacement: the move itself still refuses any target.
+  WinError Move(const std::string& from, const std::string& to) override {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    if (const WinError error = WidePath(from, &wide_from))
+      return error;
+    if (const WinError error = WidePath(to, &wide_to))
+      return error;
+    if (GetFileAttributesW(wide_from.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return LastError();
+    if (GetFileAttributesW(wide_to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return winerr::kAlreadyExists;
+    }
+    if (!MoveFileW(wide_from.c_str(), wide_to.c_str()))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  WinError Remove(const std::string& path) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    if (!DeleteFileW(wide.c_str()))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  WinError Attributes(const std::string& path, std::uint32_t* attributes) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    const DWORD value = GetFileAttributesW(wide.c_str());
+    if (value == INVALID_FILE_ATTRIBUTES)
+      return LastError();
+    *attributes = value;
+    return winerr::kSuccess;
+  }
+
+  WinError MakeFolder(const std::string& path) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    if (!CreateDirectoryW(wide.c_str(), nullptr))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  // The file system of Windows keeps the entries of a folder in its own journal: a created,
+  // renamed or removed name is durable without a flush of the folder, and Windows offers none
+  // for a folder opened without write access. What is left is to report a missing folder.
+  WinError FlushFolder(const std::string& path) override {
+    std::uint32_t attributes = 0;
+    if (const WinError error = Attributes(path, &attributes))
+      return error;
+    return (attributes & attr::kFolder) != 0 ? winerr::kSuccess : winerr::kPathNotFound;
+  }
+
+  // Windows matches the pattern itself (also against short 8.3 names, where the volume keeps
+  // them) and gives "." and ".." and the hidden and system bits of its own. An entry whose name
+  // the code page cannot write is passed over; where that leaves nothing, no name matched.
+  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(pattern, &wide))
+      return error;
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW(wide.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+      return LastError();
+    const WinError error = NextNamed(search, &data, true, first);
+    if (error != winerr::kSuccess) {
+      FindClose(search);
+      return error == winerr::kNoMoreFiles ? winerr::kFileNotFound : error;
+    }
+    *h = reinterpret_cast<FindHandle>(search);
+    return winerr::kSuccess;
+  }
+
+  WinError FindNext(FindHandle h, FolderEntry* next) override {
+    WIN32_FIND_DATAW data;
+    return NextNamed(reinterpret_cast<HANDLE>(h), &data, false, next);
+  }
+
+  void FindEnd(FindHandle h) override { FindClose(reinterpret_cast<HANDLE>(h)); }
+};
+
+}  // namespace
+
+Platform& NativePlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace ern
