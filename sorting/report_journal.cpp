@@ -256,14 +256,15 @@ std::optional<TReportJournal> TReportJournal::Parse(std::string_view bytes, bool
       *whole = false;
     return std::nullopt;
   }
-  while (!in.Done()) {
+  bool sound = true;
+  while (sound && !in.Done()) {
     TJournalEntry entry;
-    if (!ParseEntry(&in, &entry))
-      break;
-    journal.entries_.push_back(std::move(entry));
+    sound = ParseEntry(&in, &entry);
+    if (sound)
+      journal.entries_.push_back(std::move(entry));
   }
   if (whole != nullptr)
-    *whole = in.Done();
+    *whole = sound;
   return journal;
 }
 
