@@ -11,6 +11,8 @@ struct TPasport {
   std::string Cell;     // capacity as written; in the register, the capacity code "0".."3"
   std::string Number1;  // number of the first hundred, as written
   std::string Number2;  // number of the second hundred, as written (or the quoted НЕТ text)
+
+  friend bool operator==(const TPasport&, const TPasport&) = default;
 };
 
 struct TPasportKey {
