@@ -35,6 +35,7 @@ class ListFolder {
   void End();
 
  private:
+  Platform* platform_ = nullptr;  // the platform that started the listing
   Platform::FindHandle handle_ = 0;
   bool open_ = false;
   std::uint32_t accepted_ = 0;

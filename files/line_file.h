@@ -48,14 +48,33 @@ class LineFile {
   const std::string& Path() const { return path_; }
 
  private:
-  // ... implementation fields: platform handle, buffer, position, fill, end met ...
+  // The system's own codes.
+  static constexpr WinError kNotOpen = 103;
+  static constexpr WinError kNotOpenForReading = 104;
+  static constexpr WinError kNotOpenForWriting = 105;
+
+  void Report(WinError code);
+  // The common start of the opens: closes an open file, takes the path; false (3 pending) for a
+  // path that is too long.
+  bool Begin(std::string_view path);
+  bool OpenForWriting(FileAccess access, FileCreation creation);
+  WinError CutAtEndMark();
+  // Reads the next block; at the end of the file leaves a lone end mark. False on a read failure
+  // (reported, buffer empty).
+  bool Fill();
+  // Hands the buffered bytes to the platform; the buffer is empty afterwards, also on failure.
+  bool HandOver();
+  bool Put(const char* bytes, std::size_t size);
+
   std::string path_;
   State state_ = State::Closed;
+  Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
   Platform::Handle handle_ = 0;
   bool char_device_ = false;
+  bool disk_ = false;
   bool end_met_ = false;
-  std::size_t pos_ = 0;
-  std::size_t fill_ = 0;
+  std::size_t pos_ = 0;   // reading: the next byte to consume
+  std::size_t fill_ = 0;  // reading: bytes in the buffer; writing: bytes not yet handed over
   char buffer_[kBufferSize] = {};
 };
 

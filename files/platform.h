@@ -114,6 +114,9 @@ class Platform {
 // The platform that the layer calls: the real one, unless a test has put another in its place.
 Platform& ActivePlatform();
 
+// The operating system's own platform (the one ActivePlatform gives when nothing replaces it).
+Platform& NativePlatform();
+
 // Puts a platform in place of the active one for its lifetime (tests, fault injection).
 class ScopedPlatform {
  public:

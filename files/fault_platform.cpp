@@ -1,0 +1,172 @@
+#include "files/fault_platform.h"
+
+#include <utility>
+
+namespace ern {
+
+const char* FaultPlatform::OpName(Op op) {
+  static constexpr std::array<const char*, kOpCount> kNames = {
+      "Open",       "Read",        "Write",     "Size",     "Seek",   "Truncate",
+      "Kind",       "Flush",       "Close",     "Move",     "Remove", "Attributes",
+      "MakeFolder", "FlushFolder", "FindFirst", "FindNext", "FindEnd"};
+  return kNames[static_cast<std::size_t>(op)];
+}
+
+void FaultPlatform::FailAt(std::uint64_t n, WinError code) {
+  Disarm();
+  at_ = calls_ + n;
+  code_ = code;
+}
+
+void FaultPlatform::FailAt(Op op, std::uint64_t n, WinError code) {
+  Disarm();
+  per_op_fault_ = true;
+  only_op_ = op;
+  at_ = per_op_[static_cast<std::size_t>(op)] + n;
+  code_ = code;
+}
+
+void FaultPlatform::CallAt(std::uint64_t n, Callback callback) {
+  Disarm();
+  at_ = calls_ + n;
+  callback_ = std::move(callback);
+}
+
+void FaultPlatform::Disarm() {
+  at_ = 0;
+  per_op_fault_ = false;
+  code_ = 0;
+  callback_ = nullptr;
+  fired_ = false;
+}
+
+void FaultPlatform::ResetCounts() {
+  // An armed fault keeps its distance from now.
+  if (at_ != 0) {
+    at_ -= per_op_fault_ ? per_op_[static_cast<std::size_t>(only_op_)] : calls_;
+  }
+  calls_ = 0;
+  per_op_.fill(0);
+}
+
+WinError FaultPlatform::Count(Op op) {
+  const std::uint64_t call = ++calls_;
+  const std::uint64_t op_call = ++per_op_[static_cast<std::size_t>(op)];
+  if (at_ == 0 || fired_)
+    return 0;
+  if (per_op_fault_ ? (op != only_op_ || op_call != at_) : call != at_)
+    return 0;
+  fired_ = true;
+  fired_op_ = op;
+  if (callback_) {
+    callback_(op, call);
+    return 0;
+  }
+  return code_;
+}
+
+WinError FaultPlatform::Open(const std::string& path, FileAccess access, FileCreation creation,
+                             Handle* out) {
+  if (const WinError e = Count(Op::Open))
+    return e;
+  return inner_.Open(path, access, creation, out);
+}
+
+WinError FaultPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
+  if (const WinError e = Count(Op::Read)) {
+    *got = 0;
+    return e;
+  }
+  return inner_.Read(h, buf, size, got);
+}
+
+WinError FaultPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
+  if (const WinError e = Count(Op::Write))
+    return e;
+  return inner_.Write(h, buf, size);
+}
+
+WinError FaultPlatform::Size(Handle h, std::uint64_t* size) {
+  if (const WinError e = Count(Op::Size))
+    return e;
+  return inner_.Size(h, size);
+}
+
+WinError FaultPlatform::Seek(Handle h, std::uint64_t position) {
+  if (const WinError e = Count(Op::Seek))
+    return e;
+  return inner_.Seek(h, position);
+}
+
+WinError FaultPlatform::Truncate(Handle h) {
+  if (const WinError e = Count(Op::Truncate))
+    return e;
+  return inner_.Truncate(h);
+}
+
+WinError FaultPlatform::Kind(Handle h, FileKind* kind) {
+  if (const WinError e = Count(Op::Kind))
+    return e;
+  return inner_.Kind(h, kind);
+}
+
+WinError FaultPlatform::Flush(Handle h) {
+  if (const WinError e = Count(Op::Flush))
+    return e;
+  return inner_.Flush(h);
+}
+
+WinError FaultPlatform::Close(Handle h) {
+  const WinError e = Count(Op::Close);
+  const WinError closed = inner_.Close(h);  // released either way
+  return e != 0 ? e : closed;
+}
+
+WinError FaultPlatform::Move(const std::string& from, const std::string& to) {
+  if (const WinError e = Count(Op::Move))
+    return e;
+  return inner_.Move(from, to);
+}
+
+WinError FaultPlatform::Remove(const std::string& path) {
+  if (const WinError e = Count(Op::Remove))
+    return e;
+  return inner_.Remove(path);
+}
+
+WinError FaultPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
+  if (const WinError e = Count(Op::Attributes))
+    return e;
+  return inner_.Attributes(path, attributes);
+}
+
+WinError FaultPlatform::MakeFolder(const std::string& path) {
+  if (const WinError e = Count(Op::MakeFolder))
+    return e;
+  return inner_.MakeFolder(path);
+}
+
+WinError FaultPlatform::FlushFolder(const std::string& path) {
+  if (const WinError e = Count(Op::FlushFolder))
+    return e;
+  return inner_.FlushFolder(path);
+}
+
+WinError FaultPlatform::FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) {
+  if (const WinError e = Count(Op::FindFirst))
+    return e;
+  return inner_.FindFirst(pattern, h, first);
+}
+
+WinError FaultPlatform::FindNext(FindHandle h, FolderEntry* next) {
+  if (const WinError e = Count(Op::FindNext))
+    return e;
+  return inner_.FindNext(h, next);
+}
+
+void FaultPlatform::FindEnd(FindHandle h) {
+  Count(Op::FindEnd);
+  inner_.FindEnd(h);
+}
+
+}  // namespace ern

@@ -1,0 +1,82 @@
+#include "files/folders.h"
+
+namespace ern {
+
+void RenamePath(std::string_view path, std::string_view new_path, Failure mode) {
+  const std::string from(path);
+  if (const WinError e = ActivePlatform().Move(from, std::string(new_path))) {
+    SetIoStatus(static_cast<std::int32_t>(e), from);
+  }
+  FinishIo(mode);
+}
+
+bool FolderExists(std::string_view path) {
+  std::uint32_t attributes = 0;
+  return ActivePlatform().Attributes(std::string(path), &attributes) == winerr::kSuccess &&
+         (attributes & attr::kFolder) != 0;
+}
+
+bool CreateFolder(std::string_view path) {
+  return ActivePlatform().MakeFolder(std::string(path)) == winerr::kSuccess;
+}
+
+namespace {
+
+// The bits that keep an entry out of a listing unless the caller accepts them.
+constexpr std::uint32_t kFiltered =
+    attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kFolder;
+
+bool Skipped(const FolderEntry& entry, std::uint32_t accepted) {
+  return (entry.Attributes & kFiltered & ~accepted) != 0;
+}
+
+}  // namespace
+
+ListFolder::~ListFolder() {
+  End();
+}
+
+std::int32_t ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
+                               FolderEntry* entry) {
+  End();
+  platform_ = &ActivePlatform();
+  Platform& p = *platform_;
+  accepted_ = accepted;
+  FolderEntry found;
+  WinError e = p.FindFirst(std::string(pattern), &handle_, &found);
+  if (e != 0)
+    return static_cast<std::int32_t>(e);
+  while (Skipped(found, accepted_)) {
+    e = p.FindNext(handle_, &found);
+    if (e != 0) {
+      // The start reports a code: the listing is released here, End has nothing to do.
+      p.FindEnd(handle_);
+      return static_cast<std::int32_t>(e);
+    }
+  }
+  open_ = true;
+  *entry = std::move(found);
+  return 0;
+}
+
+std::int32_t ListFolder::Next(FolderEntry* entry) {
+  if (!open_)
+    return static_cast<std::int32_t>(winerr::kInvalidHandle);
+  Platform& p = *platform_;
+  FolderEntry found;
+  do {
+    if (const WinError e = p.FindNext(handle_, &found))
+      return static_cast<std::int32_t>(e);
+  } while (Skipped(found, accepted_));
+  *entry = std::move(found);
+  return 0;
+}
+
+void ListFolder::End() {
+  if (!open_)
+    return;
+  open_ = false;
+  platform_->FindEnd(handle_);
+}
+
+}  // namespace ern

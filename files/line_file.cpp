@@ -1,0 +1,269 @@
+#include "files/line_file.h"
+
+#include <cstring>
+
+namespace ern {
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+}  // namespace
+
+LineFile::~LineFile() {
+  // Whoever lets a LineFile go without CloseFile loses its buffered bytes, as a program that ends
+  // without closing does; the file itself is let go so that others may write to it again.
+  if (state_ != State::Closed)
+    platform_->Close(handle_);
+}
+
+void LineFile::Report(WinError code) {
+  SetIoStatus(static_cast<std::int32_t>(code), path_);
+}
+
+bool LineFile::Begin(std::string_view path) {
+  if (state_ != State::Closed)
+    CloseFile(Failure::Status);
+  path_.assign(path);
+  platform_ = &ActivePlatform();
+  pos_ = 0;
+  fill_ = 0;
+  end_met_ = false;
+  char_device_ = false;
+  // A longer path is refused rather than cut: a cut path would name another file.
+  if (path_.size() > kMaxPath) {
+    Report(winerr::kPathNotFound);
+    return false;
+  }
+  return true;
+}
+
+bool LineFile::OpenForWriting(FileAccess access, FileCreation creation) {
+  Platform& p = *platform_;
+  Platform::Handle h = 0;
+  if (const WinError e = p.Open(path_, access, creation, &h)) {
+    Report(e);
+    return false;
+  }
+  FileKind kind = FileKind::Unknown;
+  WinError e = p.Kind(h, &kind);
+  if (e == 0 && kind == FileKind::Unknown)
+    e = kNotOpenForWriting;
+  if (e != 0) {
+    p.Close(h);
+    Report(e);
+    return false;
+  }
+  handle_ = h;
+  char_device_ = kind == FileKind::CharDevice;
+  disk_ = kind == FileKind::Disk;
+  return true;
+}
+
+void LineFile::OpenRead(std::string_view path, Failure mode) {
+  if (Begin(path)) {
+    Platform::Handle h = 0;
+    if (const WinError e =
+            platform_->Open(path_, FileAccess::Read, FileCreation::OpenExisting, &h)) {
+      Report(e);
+    } else {
+      handle_ = h;
+      state_ = State::Reading;
+    }
+  }
+  FinishIo(mode);
+}
+
+void LineFile::OpenNew(std::string_view path, Failure mode) {
+  if (Begin(path) && OpenForWriting(FileAccess::Write, FileCreation::OpenAlways)) {
+    // Emptied only now that the file is held: nobody else is writing to it.
+    const WinError e = disk_ ? platform_->Truncate(handle_) : winerr::kSuccess;
+    if (e != 0) {
+      platform_->Close(handle_);
+      Report(e);
+    } else {
+      state_ = State::Writing;
+    }
+  }
+  FinishIo(mode);
+}
+
+void LineFile::OpenAppend(std::string_view path, Failure mode) {
+  if (Begin(path) && OpenForWriting(FileAccess::ReadWrite, FileCreation::OpenExisting)) {
+    const WinError e = disk_ ? CutAtEndMark() : winerr::kSuccess;
+    if (e != 0) {
+      platform_->Close(handle_);
+      Report(e);
+    } else {
+      state_ = State::Writing;
+    }
+  }
+  FinishIo(mode);
+}
+
+WinError LineFile::CutAtEndMark() {
+  Platform& p = *platform_;
+  std::uint64_t size = 0;
+  if (const WinError e = p.Size(handle_, &size))
+    return e;
+  if (size == 0)
+    return winerr::kSuccess;
+  const std::uint64_t block = size < kBufferSize ? size : kBufferSize;
+  const std::uint64_t start = size - block;
+  if (const WinError e = p.Seek(handle_, start))
+    return e;
+  std::uint32_t got = 0;
+  while (got < block) {
+    std::uint32_t n = 0;
+    if (const WinError e =
+            p.Read(handle_, buffer_ + got, static_cast<std::uint32_t>(block) - got, &n)) {
+      return e;
+    }
+    if (n == 0)
+      break;  // shorter than it was a moment ago
+    got += n;
+  }
+  const void* mark = std::memchr(buffer_, kEndMark, got);
+  if (mark == nullptr)
+    return p.Seek(handle_, start + got);
+  const auto at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - buffer_);
+  if (const WinError e = p.Seek(handle_, at))
+    return e;
+  return p.Truncate(handle_);
+}
+
+bool LineFile::Fill() {
+  std::uint32_t got = 0;
+  pos_ = 0;
+  fill_ = 0;
+  if (const WinError e =
+          platform_->Read(handle_, buffer_, static_cast<std::uint32_t>(kBufferSize), &got)) {
+    Report(e);
+    return false;
+  }
+  if (got == 0) {
+    // The end of the file, from now on an end mark that is never consumed: nothing reads again.
+    end_met_ = true;
+    buffer_[0] = kEndMark;
+    got = 1;
+  }
+  fill_ = got;
+  return true;
+}
+
+std::string LineFile::ReadLine(Failure mode) {
+  std::string line;
+  if (state_ != State::Reading) {
+    SetIoStatus(kNotOpenForReading, path_);
+    FinishIo(mode);
+    return line;
+  }
+  for (;;) {
+    if (pos_ == fill_ && !Fill())
+      break;
+    const char* from = buffer_ + pos_;
+    const std::size_t left = fill_ - pos_;
+    std::size_t n = 0;
+    while (n < left && from[n] != kCr && from[n] != kEndMark)
+      ++n;
+    line.append(from, n);
+    pos_ += n;
+    if (pos_ == fill_)
+      continue;
+    if (buffer_[pos_] == kCr) {
+      ++pos_;
+      if (pos_ == fill_ && !Fill())
+        break;
+      if (buffer_[pos_] == kLf)
+        ++pos_;
+    }
+    break;  // at a line end or at the end mark, which stays
+  }
+  FinishIo(mode);
+  return line;
+}
+
+bool LineFile::AtEnd(Failure mode) {
+  bool end = true;
+  if (state_ != State::Reading) {
+    SetIoStatus(kNotOpenForReading, path_);
+  } else if (pos_ < fill_ || Fill()) {
+    end = buffer_[pos_] == kEndMark;
+  }
+  FinishIo(mode);
+  return end;
+}
+
+bool LineFile::HandOver() {
+  if (fill_ == 0)
+    return true;
+  const WinError e = platform_->Write(handle_, buffer_, static_cast<std::uint32_t>(fill_));
+  fill_ = 0;  // a failed block is lost
+  if (e != 0) {
+    Report(e);
+    return false;
+  }
+  return true;
+}
+
+bool LineFile::Put(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    std::size_t n = kBufferSize - fill_;
+    if (n > size)
+      n = size;
+    std::memcpy(buffer_ + fill_, bytes, n);
+    fill_ += n;
+    bytes += n;
+    size -= n;
+    if (fill_ == kBufferSize && !HandOver())
+      return false;
+  }
+  return true;
+}
+
+void LineFile::WriteLine(std::string_view line, Failure mode) {
+  if (state_ != State::Writing) {
+    SetIoStatus(kNotOpen, path_);
+  } else {
+    static constexpr char kLineEnd[2] = {kCr, kLf};
+    if (Put(line.data(), line.size()) && Put(kLineEnd, 2) && char_device_)
+      HandOver();
+  }
+  FinishIo(mode);
+}
+
+void LineFile::Flush(Failure mode) {
+  if (state_ != State::Writing) {
+    SetIoStatus(kNotOpen, path_);
+  } else {
+    HandOver();
+  }
+  FinishIo(mode);
+}
+
+void LineFile::Sync(Failure mode) {
+  if (state_ != State::Writing) {
+    SetIoStatus(kNotOpen, path_);
+  } else if (HandOver()) {
+    if (const WinError e = platform_->Flush(handle_))
+      Report(e);
+  }
+  FinishIo(mode);
+}
+
+void LineFile::CloseFile(Failure mode) {
+  if (state_ == State::Closed) {
+    SetIoStatus(kNotOpen, path_);
+  } else if (state_ == State::Reading || HandOver()) {
+    // Closed from here on, whatever the release reports.
+    state_ = State::Closed;
+    pos_ = 0;
+    fill_ = 0;
+    if (const WinError e = platform_->Close(handle_))
+      Report(e);
+  }
+  FinishIo(mode);
+}
+
+}  // namespace ern

@@ -1,0 +1,172 @@
+// Writing and appending: what a written line consists of, when its bytes reach the file, and the
+// end-mark rule of appending.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/fault_platform.h"
+#include "files/line_file.h"
+#include "tests/support/work_folder.h"
+
+namespace ern {
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::WorkFolder;
+using test::WriteBytes;
+
+class LineFileWrite : public testing::Test {
+ protected:
+  WorkFolder folder_;
+};
+
+TEST_F(LineFileWrite, LinesGetCrLfAndAnEmptyLineIsABareLineEnd) {
+  LineFile f;
+  f.OpenNew("out.txt");
+  f.WriteLine("abc");
+  f.WriteLine("");
+  f.WriteLine("a\rb\nc");
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt"), "abc\r\n\r\na\rb\nc\r\n");
+  EXPECT_EQ(f.GetState(), LineFile::State::Closed);
+}
+
+TEST_F(LineFileWrite, ShortLinesStayInTheBufferUntilCloseFile) {
+  LineFile f;
+  f.OpenNew("out.txt");
+  for (int i = 0; i < 3; ++i)
+    f.WriteLine(std::string(20, static_cast<char>('a' + i)));
+  EXPECT_EQ(ReadBytes("out.txt"), "");
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt"), std::string(20, 'a') + "\r\n" + std::string(20, 'b') + "\r\n" +
+                                      std::string(20, 'c') + "\r\n");
+}
+
+TEST_F(LineFileWrite, AFullBufferReachesTheFileAtOnce) {
+  LineFile f;
+  f.OpenNew("out.txt");
+  f.WriteLine(std::string(62, 'a'));
+  EXPECT_EQ(ReadBytes("out.txt"), "");
+  f.WriteLine(std::string(62, 'b'));  // 64 + 64 = 128 bytes
+  EXPECT_EQ(ReadBytes("out.txt"), std::string(62, 'a') + "\r\n" + std::string(62, 'b') + "\r\n");
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt").size(), 128u);
+}
+
+TEST_F(LineFileWrite, ABufferFullInTheMiddleOfALineIsHandedOverThere) {
+  LineFile f;
+  f.OpenNew("out.txt");
+  f.WriteLine(std::string(300, 'x'));
+  EXPECT_EQ(ReadBytes("out.txt"), std::string(256, 'x'));
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt"), std::string(300, 'x') + "\r\n");
+}
+
+TEST_F(LineFileWrite, OneWritePer128Bytes) {
+  FaultPlatform counting;
+  ScopedPlatform use(counting);
+  LineFile f;
+  f.OpenNew("out.txt");
+  for (int i = 0; i < 64; ++i)
+    f.WriteLine("12345678");  // 640 bytes
+  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 5u);
+  f.CloseFile();
+  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 5u);  // nothing was left
+  EXPECT_EQ(ReadBytes("out.txt").size(), 640u);
+}
+
+TEST_F(LineFileWrite, FlushHandsOverNowAndStaysOpen) {
+  LineFile f;
+  f.OpenNew("out.txt");
+  f.WriteLine("abc");
+  f.Flush();
+  EXPECT_EQ(ReadBytes("out.txt"), "abc\r\n");
+  f.WriteLine("d");
+  f.Sync();
+  EXPECT_EQ(ReadBytes("out.txt"), "abc\r\nd\r\n");
+  EXPECT_EQ(f.GetState(), LineFile::State::Writing);
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt"), "abc\r\nd\r\n");
+}
+
+TEST_F(LineFileWrite, OpenNewEmptiesAnExistingFileAtOnce) {
+  WriteBytes("out.txt", "old contents\r\n");
+  LineFile f;
+  f.OpenNew("out.txt");
+  EXPECT_EQ(ReadBytes("out.txt"), "");
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt"), "");
+}
+
+TEST_F(LineFileWrite, DestroyedWithoutCloseLosesOnlyTheBufferedBytes) {
+  {
+    LineFile f;
+    f.OpenNew("out.txt");
+    f.WriteLine(std::string(200, 'a'));
+  }
+  EXPECT_EQ(ReadBytes("out.txt"), std::string(128, 'a'));
+  // ... and the file is free again.
+  LineFile g;
+  g.OpenAppend("out.txt");
+  g.CloseFile();
+}
+
+struct AppendCase {
+  const char* title;
+  std::string before;
+  std::string after_open;  // the file right after OpenAppend
+};
+
+class AppendEndMark : public testing::TestWithParam<AppendCase> {
+ protected:
+  WorkFolder folder_;
+};
+
+TEST_P(AppendEndMark, CutsAtTheFirstMarkOfTheLastBlock) {
+  const AppendCase& c = GetParam();
+  WriteBytes("out.txt", c.before);
+  LineFile f;
+  f.OpenAppend("out.txt");
+  EXPECT_EQ(ReadBytes("out.txt"), c.after_open);  // cut at once, before anything is written
+  f.WriteLine("new");
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt"), c.after_open + "new\r\n");
+}
+
+std::string WithMarks(std::size_t size, std::initializer_list<std::size_t> marks) {
+  std::string s;
+  for (std::size_t i = 0; i < size; ++i)
+    s += static_cast<char>('0' + i % 10);
+  for (const auto m : marks)
+    s[m] = '\x1A';
+  return s;
+}
+
+const AppendCase kAppendCases[] = {
+    {"MarksAt200And250Of300", WithMarks(300, {200, 250}),
+     WithMarks(300, {200, 250}).substr(0, 200)},
+    {"MarkOnlyAt100Of300", WithMarks(300, {100}), WithMarks(300, {100})},
+    {"MarkAtFirstByteOfLastBlock", WithMarks(300, {172}), WithMarks(300, {172}).substr(0, 172)},
+    {"MarkJustBeforeLastBlock", WithMarks(300, {171}), WithMarks(300, {171})},
+    {"MarkIsTheLastByte", WithMarks(300, {299}), WithMarks(300, {299}).substr(0, 299)},
+    {"ShortFileMarkAtStart", WithMarks(10, {0, 5}), ""},
+    {"ShortFileNoMark", "abc\r\n", "abc\r\n"},
+    {"EmptyFile", "", ""},
+    {"Exactly128MarkAt0", WithMarks(128, {0}), ""},
+    {"Exactly129MarkAt0", WithMarks(129, {0}), WithMarks(129, {0})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, AppendEndMark, testing::ValuesIn(kAppendCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(LineFileWrite, OpenAppendOfAMissingFileCreatesNothing) {
+  LineFile f;
+  f.OpenAppend("missing.txt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 2);
+  EXPECT_FALSE(Exists("missing.txt"));
+  EXPECT_EQ(f.GetState(), LineFile::State::Closed);
+}
+
+}  // namespace
+}  // namespace ern
