@@ -2,7 +2,12 @@
 // runs. It does what the window does from its opening to the end of one run: the exchange
 // discovery, the two report folders, then the run in the chosen sort mode. The run log goes to
 // standard output; an error that the window would show in its error box goes to standard error.
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -53,6 +58,14 @@ bool IsUtf8(std::string_view text) {
   return pending == 0;
 }
 
+bool ChangeFolder(const std::string& folder) {
+#ifdef _WIN32
+  return ::_chdir(folder.c_str()) == 0;  // the name in the code page of the command line
+#else
+  return ::chdir(folder.c_str()) == 0;
+#endif
+}
+
 int Run(const ern::batch::TBatchOptions& options) {
   static ern::TMainState state;  // the register of the window, 101 passports
   ern::batch::TPrintLog log(stdout);
@@ -77,8 +90,13 @@ int Run(const ern::batch::TBatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
   // A reader of the log that goes away must not kill a run half-way through a report.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);  // the log and the messages are UTF-8
+#endif
 
   const ern::batch::TBatchOptions options =
       ern::batch::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -91,7 +109,7 @@ int main(int argc, char** argv) {
     std::fputs(ern::batch::UsageText(), stdout);
     return std::fflush(stdout) == 0 ? kDone : kRunFailed;
   }
-  if (!options.Folder.empty() && ::chdir(options.Folder.c_str()) != 0) {
+  if (!options.Folder.empty() && !ChangeFolder(options.Folder)) {
     PrintError("ern-batch: не удается перейти в папку «" + options.Folder +
                "»: " + std::strerror(errno));
     return kBadArguments;

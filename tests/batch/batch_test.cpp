@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,13 +64,14 @@ void WriteFixedFolder(const std::string& root) {
 }
 
 struct TModeCase {
+  std::string Name;
   std::vector<std::string> Args;
   std::string Log;
   std::vector<std::pair<std::string, std::string>> Outputs;  // name in "ОТЧЕТЫ/Новые", content
 };
 
-std::string PrintParam(const ::testing::TestParamInfo<TModeCase>& info) {
-  return info.param.Args.empty() ? "default" : info.param.Args.back();
+void PrintTo(const TModeCase& c, std::ostream* out) {
+  *out << c.Name;
 }
 
 class BatchModeTest : public ::testing::TestWithParam<TModeCase> {
@@ -100,7 +102,8 @@ const std::string kDiscovery =
     "Найдено АТС: 1\n"
     "----- Обработка отчет1.rpt\n";
 
-const TModeCase kBothCase{{},
+const TModeCase kBothCase{"Default",
+                          {},
                           kDiscovery +
                               "Создан 0: Северная 01.03.2024\n"
                               "Создан 1: Северная 02.03.2024\n"
@@ -112,22 +115,24 @@ const TModeCase kBothCase{{},
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, BatchModeTest,
-    ::testing::Values(TModeCase{{"--mode", "exchange"},
+    ::testing::Values(TModeCase{"Exchange",
+                                {"--mode", "exchange"},
                                 kDiscovery + "Создан 0: Северная\n"
                                              "Создан 1: АТС 43999\n"
                                              "Обработано файлов отчетов: 1\n",
                                 {{"Северная.rpt", Crlf({kRecord1, kRecord2, kRecord3})},
                                  {"АТС 43999.rpt", Crlf({kRecord4})}}},
-                      TModeCase{{"--mode", "date"},
+                      TModeCase{"Date",
+                                {"--mode", "date"},
                                 kDiscovery + "Создан 0: 01.03.2024\n"
                                              "Создан 1: 02.03.2024\n"
                                              "Обработано файлов отчетов: 1\n",
                                 {{"01.03.2024.rpt", Crlf({kRecord1, kRecord2})},
                                  {"02.03.2024.rpt", Crlf({kRecord3, kRecord4})}}},
-                      TModeCase{{"--mode=both"}, kBothCase.Log, kBothCase.Outputs},
+                      TModeCase{"Both", {"--mode=both"}, kBothCase.Log, kBothCase.Outputs},
                       // The window preselects the sort by both.
                       kBothCase),
-    PrintParam);
+    [](const auto& info) { return info.param.Name; });
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -141,7 +146,7 @@ TEST_F(BatchTest, WorksInTheFolderGivenInsteadOfTheCurrentOne) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(Entries("."), std::vector<std::string>{"работа"});
   EXPECT_EQ(Entries("работа/ОТЧЕТЫ/Новые"),
-            (std::vector<std::string>{"Северная.rpt", "АТС 43999.rpt"}));
+            (std::vector<std::string>{"АТС 43999.rpt", "Северная.rpt"}));
   EXPECT_EQ(ReadBytes("работа/ОТЧЕТЫ/Старые/отчет1.rpt"), ReportBytes());
 }
 
@@ -204,7 +209,7 @@ TEST_F(BatchTest, PrintsAByteWithoutALetterAsItsCodePoint) {
 }
 
 // The archive already holds the report's name: the run routes the report, fails on the move and
-// leaves the report where it was.
+// leaves the report where it was, and the output as it was before.
 TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
   WriteFixedFolder("");
   const std::string archived = Crlf({kHeader1, kTotal});
@@ -218,8 +223,8 @@ TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
   EXPECT_EQ(run.Err, "I/O error 183.\nОТЧЕТЫ\\отчет1.rpt\n");
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/отчет1.rpt"), ReportBytes());
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), archived);
-  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/01.03.2024.rpt"), Crlf({kRecord1, kRecord2}));
-  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/02.03.2024.rpt"), Crlf({kRecord3, kRecord4}));
+  // The lines of the report that failed are taken back out of the output files.
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), std::vector<std::string>{});
 }
 
 // A passport that opens but cannot be read ends the start before any run: the report stays and
@@ -231,9 +236,55 @@ TEST_F(BatchTest, AFailedDiscoveryEndsBeforeAnyRun) {
   const TProcessResult run = Batch({});
 
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "I/O error 0.\nСбой\\pasport.dat\n");
+  EXPECT_EQ(run.Err, "I/O error 1117.\nСбой\\pasport.dat\n");
   EXPECT_EQ(run.Out.find("Найдено АТС"), std::string::npos) << run.Out;
   EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
+}
+
+// The sample working folder of the sources: every passport as its folder says, every call record
+// of every report in exactly one output file.
+TEST_F(BatchTest, SortsTheSampleFolder) {
+  fs::copy(ERN_SAMPLE_FOLDER, "работа", fs::copy_options::recursive);
+  std::vector<std::string> reports = Entries("работа/ОТЧЕТЫ");
+  std::vector<std::string> records;
+  for (const std::string& name : reports) {
+    std::string text = ReadBytes("работа/ОТЧЕТЫ/" + name);
+    text = text.substr(0, text.find('\x1a'));
+    for (std::size_t start = 0, end; start < text.size(); start = end + 2) {
+      end = std::min(text.find("\r\n", start), text.size());
+      const std::string line = text.substr(start, end - start);
+      if (line.size() >= 27 && line[2] == '.' && line[5] == '.')
+        records.push_back(line);
+    }
+  }
+  const TProcessResult run = Batch({"работа"});
+
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  for (const char* expected :
+       {"Северная : 31150\n", "Заречье : 31201\n", "Лесная поляна : 31301, 31302\n",
+        "Центральная : 31401, 31402\n", "Файл паспорта АТС Озерная:\nНедопустимая емкость АТС\n",
+        "Файл паспорта АТС Речная:\nНе задано наименование пункта установки\n", "Найдено АТС: 4\n",
+        "Создан 0: ", "Обработано файлов отчетов: 3\n"}) {
+    EXPECT_NE(run.Out.find(expected), std::string::npos) << expected << "\n" << run.Out;
+  }
+  EXPECT_EQ(Entries("работа/ОТЧЕТЫ/Старые"), reports);
+  std::vector<std::string> routed;
+  bool fallback = false;
+  for (const std::string& name : Entries("работа/ОТЧЕТЫ/Новые")) {
+    fallback = fallback || name.starts_with("АТС ");
+    const std::string text = ReadBytes("работа/ОТЧЕТЫ/Новые/" + name);
+    for (std::size_t start = 0, end; start < text.size(); start = end + 2) {
+      end = text.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos) << name;
+      routed.push_back(text.substr(start, end - start));
+    }
+  }
+  EXPECT_TRUE(fallback) << "the sample has calls of hundreds that no passport names";
+  std::sort(records.begin(), records.end());
+  std::sort(routed.begin(), routed.end());
+  EXPECT_GE(records.size(), 40u);
+  EXPECT_EQ(routed, records);
 }
 
 TEST_F(BatchTest, HelpPrintsTheUsageAndDoesNothing) {
@@ -247,7 +298,16 @@ TEST_F(BatchTest, HelpPrintsTheUsageAndDoesNothing) {
   EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
 }
 
-class BatchArgumentsTest : public ::testing::TestWithParam<std::vector<std::string>> {
+struct TArgumentsCase {
+  std::string Name;
+  std::vector<std::string> Args;
+};
+
+void PrintTo(const TArgumentsCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class BatchArgumentsTest : public ::testing::TestWithParam<TArgumentsCase> {
  protected:
   WorkFolder folder_;
 };
@@ -256,7 +316,7 @@ class BatchArgumentsTest : public ::testing::TestWithParam<std::vector<std::stri
 TEST_P(BatchArgumentsTest, EndsWithStatusTwoAndTouchesNothing) {
   WriteFixedFolder("");
   MakeFolders("работа");
-  const TProcessResult run = Batch(GetParam());
+  const TProcessResult run = Batch(GetParam().Args);
 
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Out, "");
@@ -267,16 +327,18 @@ TEST_P(BatchArgumentsTest, EndsWithStatusTwoAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, BatchArgumentsTest,
-                         ::testing::Values(std::vector<std::string>{"--mode"},
-                                           std::vector<std::string>{"--mode", "week"},
-                                           std::vector<std::string>{"--mode=Exchange"},
-                                           std::vector<std::string>{"--sort"},
-                                           std::vector<std::string>{"-m", "date"},
-                                           std::vector<std::string>{".", "работа"},
-                                           std::vector<std::string>{"работа", "--mode", "x"},
-                                           std::vector<std::string>{""},
-                                           std::vector<std::string>{"нет-такой-папки"},
-                                           std::vector<std::string>{"ОТЧЕТЫ/отчет1.rpt"}));
+                         ::testing::Values(TArgumentsCase{"ModeWithoutValue", {"--mode"}},
+                                           TArgumentsCase{"UnknownMode", {"--mode", "week"}},
+                                           TArgumentsCase{"ModeInOtherCase", {"--mode=Exchange"}},
+                                           TArgumentsCase{"UnknownOption", {"--sort"}},
+                                           TArgumentsCase{"UnknownShortOption", {"-m", "date"}},
+                                           TArgumentsCase{"TwoFolders", {".", "работа"}},
+                                           TArgumentsCase{"FolderAndBadMode",
+                                                          {"работа", "--mode", "x"}},
+                                           TArgumentsCase{"EmptyFolder", {""}},
+                                           TArgumentsCase{"MissingFolder", {"нет-такой-папки"}},
+                                           TArgumentsCase{"FileForFolder", {"ОТЧЕТЫ/отчет1.rpt"}}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(BatchTest, WrongArgumentsShowTheUsageOnStandardError) {
   const TProcessResult help = Batch({"--help"});
