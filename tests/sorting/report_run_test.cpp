@@ -2,7 +2,6 @@
 #include "sorting/report_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -62,6 +61,7 @@ const std::vector<std::string> kMixedReport = {
 
 struct ModeCase {
   int Mode;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << "mode " << c.Mode; }
   // Keys in the order they first come up, with their lines (indexes into kMixedReport).
   std::vector<std::pair<std::string, std::vector<int>>> Outputs;
 };
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Mode" + std::to_string(info.param.Mode); });
 
 TEST_F(ReportRun, NoReportsFolder) {
-  std::filesystem::remove_all("ОТЧЕТЫ");
+  std::filesystem::remove_all(DiskPath("ОТЧЕТЫ"));
   EXPECT_EQ(Run(Register(kTwoExchanges, 0)), (std::vector<std::string>{"Файлов отчетов нет"}));
   EXPECT_TRUE(Entries(".").empty());
 }
@@ -171,12 +171,11 @@ TEST_F(ReportRun, EndMarkEndsTheReportButTheWholeFileIsArchived) {
   EXPECT_EQ(ReadBytes(Archived("a.rpt")), report);
 }
 
-// A hidden report (on this platform a name that begins with ".") is not listed.
 TEST_F(ReportRun, HiddenReportIsNotListed) {
   const std::string report = FileOf({Rec("01.02.2003", "12345", "")});
-  WriteBytes(Pending(".hidden.rpt"), report);
+  const std::string name = WriteHidden("ОТЧЕТЫ", "hidden.rpt", report);
   EXPECT_EQ(Run(Register(kTwoExchanges, 0)), (std::vector<std::string>{"Файлов отчетов нет"}));
-  EXPECT_EQ(ReadBytes(Pending(".hidden.rpt")), report);
+  EXPECT_EQ(ReadBytes(Pending(name)), report);
   EXPECT_TRUE(Entries("ОТЧЕТЫ/Новые").empty());
   EXPECT_TRUE(Entries("ОТЧЕТЫ/Старые").empty());
 }
@@ -184,7 +183,7 @@ TEST_F(ReportRun, HiddenReportIsNotListed) {
 TEST_F(ReportRun, ReadOnlyReportIsProcessedAndArchived) {
   const std::string report = FileOf({Rec("01.02.2003", "12345", "")});
   WriteBytes(Pending("ro.rpt"), report);
-  ASSERT_EQ(chmod(Pending("ro.rpt").c_str(), 0444), 0);
+  MakeReadOnly(Pending("ro.rpt"));
   EXPECT_EQ(Run(Register(kTwoExchanges, 0)),
             (std::vector<std::string>{"----- Обработка ro.rpt", "Создан 0: Север",
                                       "Обработано файлов отчетов: 1"}));
@@ -248,6 +247,17 @@ TEST_F(ReportRun, ArchiveHoldsTheNameAlready) {
   }
   EXPECT_EQ(Entries("ОТЧЕТЫ/Старые").size(), logged);
   EXPECT_EQ(Log().back().rfind("Обработано", 0), std::string::npos);
+}
+
+// The output folder is missing: the key's file can be neither appended to nor created, the
+// first write fails with "file not open", and no line is logged for the key.
+TEST_F(ReportRun, MissingOutputFolderEndsTheRun) {
+  std::filesystem::remove_all(DiskPath("ОТЧЕТЫ/Новые"));
+  WriteBytes(Pending("a.rpt"), FileOf({Rec("01.02.2003", "12345", "")}));
+  EXPECT_EQ(FailedRun(Register(kTwoExchanges, 0)), 103);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"----- Обработка a.rpt"}));
+  EXPECT_TRUE(Exists(Pending("a.rpt")));
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/Новые"));
 }
 
 // 21 distinct keys fill the pool exactly: no slot is replaced.
@@ -315,7 +325,7 @@ TEST_F(ReportRun, SuccessiveRunsContinueTheDraws) {
     for (int i = 0; i < 22; ++i)
       lines.push_back(Rec("01.02.2003", std::to_string(10000 + i), ""));
     WriteBytes(Pending("a.rpt"), FileOf(lines));
-    std::filesystem::remove(Archived("a.rpt"));
+    std::filesystem::remove(DiskPath(Archived("a.rpt")));
     const std::vector<std::string> log = Run(Register({}, 0));
     ASSERT_EQ(log.size(), 24u);
     EXPECT_EQ(log[22], want);
@@ -352,6 +362,7 @@ struct BadKey {
   std::string Site;     // UTF-8; empty: the key is the fallback of Hundred
   std::string Hundred;  // columns 23 to 27
   std::int32_t Code = 123;
+  friend void PrintTo(const BadKey& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BadKeys : public ReportRun, public testing::WithParamInterface<BadKey> {};

@@ -13,6 +13,7 @@ struct KeyCase {
   int Mode;
   std::string Line;  // UTF-8
   std::string Key;   // UTF-8
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 // Columns 11 to 22 with the hundred 12345 at columns 12 to 16.

@@ -1,9 +1,14 @@
 // Small builders shared by the sorting tests: registers, record lines, report folders, logs.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "exchanges/main_state.h"
 #include "exchanges/run_log.h"
@@ -70,6 +75,32 @@ inline std::string Archived(std::string_view name) {
 }
 inline std::string Output(std::string_view key) {
   return "ОТЧЕТЫ/Новые/" + std::string(key) + ".rpt";
+}
+
+// The on-disk path of a UTF-8 test path, on every platform.
+inline std::filesystem::path DiskPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline void MakeReadOnly(const std::string& utf8) {
+  namespace fs = std::filesystem;
+  fs::permissions(DiskPath(utf8),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// Writes a hidden file into folder (UTF-8, with "/") and gives its name: on Windows a file
+// with the hidden attribute, elsewhere a name that begins with ".".
+inline std::string WriteHidden(const std::string& folder, const std::string& name,
+                               std::string_view bytes) {
+#ifdef _WIN32
+  WriteBytes(folder + "/" + name, bytes);
+  SetFileAttributesW(DiskPath(folder + "/" + name).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  return name;
+#else
+  WriteBytes(folder + "/." + name, bytes);
+  return "." + name;
+#endif
 }
 
 }  // namespace ern::test
