@@ -1,0 +1,18 @@
+// The window's font: "MS Sans Serif" at 8 points for 96 dots per inch, or the closest font at
+// hand where that one is missing.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace ern {
+
+// Where Debian's fonts-wine puts its "MS Sans Serif".
+inline constexpr const char* kMsSansSerifFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
+// "MS Sans Serif" from font_file with a pixel size of 13 (its 8-point strike: a character height
+// of 11 pixels plus 2 of internal leading); where the file is missing or unusable, DejaVu Sans at
+// 11 pixels, which takes about the same room.
+QFont WindowFont(const QString& font_file = QString::fromUtf8(kMsSansSerifFile));
+
+}  // namespace ern

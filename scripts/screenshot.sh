@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Screenshots of the window ern for developers (not part of the test suite).
+#
+#   scripts/screenshot.sh [OUT]     PNG files into OUT (default /tmp/ern-screenshots)
+#
+# Builds ern (build/app unless ERN_BUILD names another build folder), starts it under Xvfb in a
+# copy of sample/ (or of a tiny working folder where sample/ is missing) and takes:
+#   1-ready.png        the window as it opens
+#   2-done-box.png     the screen with the completion box of a run (Enter on the mode group)
+#   3-done.png         the window after the box is closed
+#   4-error-box.png    a second start whose run fails (the archive already holds the report)
+#   5-failed.png       the window after the error box is closed
+# There is no window manager under Xvfb, so the pictures show client areas without a title bar.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-/tmp/ern-screenshots}
+build=${ERN_BUILD:-$repo/build/app}
+
+missing=()
+command -v xvfb-run >/dev/null || missing+=(xvfb xauth)
+command -v xwd >/dev/null || missing+=(x11-apps)
+command -v xdotool >/dev/null || missing+=(xdotool)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target ern -j "$(nproc)" >/dev/null
+ern=$build/app/ern
+
+mkdir -p "$out"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# A working folder: the sample, or one exchange and one report.
+make_folder() {
+  local dir=$1
+  if [ -d "$repo/sample" ]; then
+    cp -r "$repo/sample" "$dir"
+  else
+    mkdir -p "$dir/Северная" "$dir/ОТЧЕТЫ"
+    printf 'Site=Северная\r\nCell=100\r\nNumber1=31150\r\n' | iconv -f utf-8 -t cp1251 \
+      >"$dir/Северная/pasport.dat"
+    printf '01.03.2024 10:15:00 31150 31150 2345678  00:03:12  local    1.20\r\n' \
+      >"$dir/ОТЧЕТЫ/a.rpt"
+  fi
+}
+make_folder "$scratch/done"
+make_folder "$scratch/failed"
+# The second folder fails at its first report: the archive already holds a file of that name.
+mkdir -p "$scratch/failed/ОТЧЕТЫ/Старые"
+first=$(cd "$scratch/failed/ОТЧЕТЫ" && ls -1 -- *.rpt | head -1)
+cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Старые/$first"
+
+export ERN_BIN=$ern ERN_SCRATCH=$scratch
+xvfb-run -a -s "-screen 0 640x480x24" bash -euo pipefail -c '
+  title="^ЭРН - Обработка отчетов ВЕЛТ$"
+  settle() { sleep 0.7; }
+  # The first visible window named $1 other than $2, once there is one.
+  window_other_than() {
+    local w
+    for _ in $(seq 100); do
+      w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-none}" | head -1 || true)
+      [ -n "$w" ] && { echo "$w"; return; }
+      sleep 0.1
+    done
+    echo "screenshot.sh: no window $1" >&2; exit 1
+  }
+  # A box is grabbed on its own as well: the screen grab does not always show its contents. The
+  # two are put together below.
+  shoot_box() { settle; xwd -silent -root >"$ERN_SCRATCH/$1.xwd"; xwd -silent -id "$2" >"$ERN_SCRATCH/$1.over.xwd"; }
+
+  cd "$ERN_SCRATCH/done"
+  "$ERN_BIN" & pid=$!
+  win=$(window_other_than "$title")
+  settle; xwd -silent -id "$win" >"$ERN_SCRATCH/1-ready.xwd"
+  xdotool key Return    # the focus is on the mode group: Enter presses the processing button
+  shoot_box 2-done-box "$(window_other_than "^ЭРН$")"
+  xdotool key Return    # OK
+  settle; xwd -silent -id "$win" >"$ERN_SCRATCH/3-done.xwd"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  cd "$ERN_SCRATCH/failed"
+  "$ERN_BIN" & pid=$!
+  win=$(window_other_than "$title")
+  settle; xdotool key Return
+  shoot_box 4-error-box "$(window_other_than "$title" "$win")"
+  xdotool key Return
+  settle; xwd -silent -id "$win" >"$ERN_SCRATCH/5-failed.xwd"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+'
+
+# XWD (ZPixmap, 24 or 32 bits per pixel) to PNG, with the Python standard library; NAME.over.xwd
+# is laid over NAME.xwd at its place on the screen.
+python3 - "$scratch" "$out" <<'PY'
+import glob, os, struct, sys, zlib
+
+
+def read_xwd(path):
+    data = open(path, "rb").read()
+    h = struct.unpack(">25I", data[:100])
+    header_size, width, height = h[0], h[4], h[5]
+    byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
+    masks, x0, y0 = h[14:17], h[22], h[23]
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    start, step = header_size + 12 * ncolors, bpp // 8
+    endian = "little" if byte_order == 0 else "big"
+    rows = []
+    for y in range(height):
+        line = data[start + y * bpl:start + (y + 1) * bpl]
+        row = bytearray()
+        for x in range(width):
+            v = int.from_bytes(line[x * step:(x + 1) * step], endian)
+            row += bytes((v & m) >> s for m, s in zip(masks, shifts))
+        rows.append(row)
+    return rows, width, x0, y0
+
+
+def write_png(path, rows, width):
+    def chunk(kind, body):
+        c = kind + body
+        return struct.pack(">I", len(body)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+
+    ihdr = struct.pack(">IIBBBBB", width, len(rows), 8, 2, 0, 0, 0)
+    raw = b"".join(b"\0" + bytes(r) for r in rows)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9))
+    open(path, "wb").write(png + chunk(b"IEND", b""))
+
+
+scratch, out = sys.argv[1], sys.argv[2]
+for src in sorted(glob.glob(os.path.join(scratch, "*.xwd"))):
+    if src.endswith(".over.xwd"):
+        continue
+    rows, width, _, _ = read_xwd(src)
+    over = src[:-4] + ".over.xwd"
+    if os.path.exists(over):
+        top, top_width, x0, y0 = read_xwd(over)
+        for dy, line in enumerate(top):
+            rows[y0 + dy][3 * x0:3 * (x0 + top_width)] = line
+    dst = os.path.join(out, os.path.basename(src)[:-4] + ".png")
+    write_png(dst, rows, width)
+    print(dst)
+PY
