@@ -81,6 +81,9 @@ int Run(const ern::batch::TBatchOptions& options) {
     const std::string text = ern::ErrorText(error.what(), "");
     PrintError(IsUtf8(text) ? text : ern::batch::ConsoleText(text));
     return kRunFailed;
+  } catch (...) {
+    PrintError("ern-batch: неизвестная ошибка");
+    return kRunFailed;
   }
   if (log.Failed())
     PrintError("ern-batch: протокол не удалось вывести полностью");

@@ -287,6 +287,17 @@ TEST_F(BatchTest, SortsTheSampleFolder) {
   EXPECT_EQ(routed, records);
 }
 
+// A log that cannot be written does not stop the run half-way through a report.
+TEST_F(BatchTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
+  WriteFixedFolder("");
+  const TProcessResult run = RunProcess(BatchProgram(), {"--mode", "exchange"}, "/dev/full");
+
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "ern-batch: протокол не удалось вывести полностью\n");
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/Северная.rpt"), Crlf({kRecord1, kRecord2, kRecord3}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), ReportBytes());
+}
+
 TEST_F(BatchTest, HelpPrintsTheUsageAndDoesNothing) {
   WriteFixedFolder("");
   const TProcessResult run = Batch({"--help"});

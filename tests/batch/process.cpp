@@ -44,13 +44,18 @@ class TPipe {
 
 }  // namespace
 
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const char* out_file) {
   TPipe out;
   TPipe err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.Write(), 1);
+  if (out_file != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 1, out_file, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out.Write(), 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, err.Write(), 2);
 
   std::vector<char*> argv;

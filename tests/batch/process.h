@@ -13,7 +13,8 @@ struct TProcessResult {
 };
 
 // Runs program with args in the current working directory, standard input empty, and waits for
-// it to end.
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+// it to end. Where out_file is given, standard output goes to that file instead (Out stays empty).
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const char* out_file = nullptr);
 
 }  // namespace ern::test
