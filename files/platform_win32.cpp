@@ -52,26 +52,37 @@ bool Narrow(const wchar_t* wide, std::string* text) {
   return true;
 }
 
-// The wide form of a path of the system. A path relative to a deep working directory can come
-// to more than MAX_PATH in full: then the call gets the full path with the "\\?\" prefix, which
-// the length limit of the plain form does not bind. Shorter paths go to Windows as they are.
-WinError WidePath(const std::string& path, std::wstring* wide) {
+// The full path that Windows makes of a path; the path itself where it cannot.
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0)
+    return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed)
+    return wide;
+  full.resize(length);
+  return full;
+}
+
+// The wide form of a path of the system. An empty path is no path (3), except where it names
+// the working directory. A path relative to a deep working directory can come to more than
+// MAX_PATH in full: then the call gets the full path with the "\\?\" prefix, which the length
+// limit of the plain form does not bind. Shorter paths go to Windows as they are.
+WinError WidePath(const std::string& path, std::wstring* wide, bool empty_is_here = false) {
   if (path.size() > kMaxPathChars)
     return winerr::kPathNotFound;
-  if (!Widen(path, wide))
-    return winerr::kInvalidName;
-  if (wide->empty()) {
+  if (path.empty()) {
+    if (!empty_is_here)
+      return winerr::kPathNotFound;
     *wide = L".";
     return winerr::kSuccess;
   }
-  const DWORD needed = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
-  if (needed == 0 || needed - 1 <= kPlainFullPathLimit)
+  if (!Widen(path, wide))
+    return winerr::kInvalidName;
+  const std::wstring full = FullPath(*wide);
+  if (full.size() <= kPlainFullPathLimit)
     return winerr::kSuccess;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed)
-    return winerr::kSuccess;
-  full.resize(length);
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
     *wide = L"\\\\?\\" + full;
   } else if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 &&
@@ -217,9 +228,9 @@ class Win32Platform final : public Platform {
     return winerr::kSuccess;
   }
 
-  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces a file, but it does rename a file
-  // onto its own name in another case: an existing entry at the new path is refused before.
-  // Neither test opens a window for replacement: the move itself still refuses any target.
+  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces anything (183); it renames a file
+  // onto its own name in another case, which replaces nothing either. A move onto the very same
+  // spelling is no rename at all, and the entry at the new path exists: 183, as anywhere else.
   WinError Move(const std::string& from, const std::string& to) override {
     std::wstring wide_from;
     std::wstring wide_to;
@@ -227,9 +238,9 @@ class Win32Platform final : public Platform {
       return error;
     if (const WinError error = WidePath(to, &wide_to))
       return error;
-    if (GetFileAttributesW(wide_from.c_str()) == INVALID_FILE_ATTRIBUTES)
-      return LastError();
-    if (GetFileAttributesW(wide_to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (FullPath(wide_from) == FullPath(wide_to)) {
+      if (GetFileAttributesW(wide_from.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return LastError();
       return winerr::kAlreadyExists;
     }
     if (!MoveFileW(wide_from.c_str(), wide_to.c_str()))
@@ -270,16 +281,21 @@ class Win32Platform final : public Platform {
   // renamed or removed name is durable without a flush of the folder, and Windows offers none
   // for a folder opened without write access. What is left is to report a missing folder.
   WinError FlushFolder(const std::string& path) override {
-    std::uint32_t attributes = 0;
-    if (const WinError error = Attributes(path, &attributes))
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide, true))
       return error;
-    return (attributes & attr::kFolder) != 0 ? winerr::kSuccess : winerr::kPathNotFound;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return LastError();
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? winerr::kSuccess : winerr::kPathNotFound;
   }
 
   // Windows matches the pattern itself (also against short 8.3 names, where the volume keeps
   // them) and gives "." and ".." and the hidden and system bits of its own. An entry whose name
   // the code page cannot write is passed over; where that leaves nothing, no name matched.
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {
+    if (pattern.empty())
+      return winerr::kFileNotFound;  // the working directory, but no name to match
     std::wstring wide;
     if (const WinError error = WidePath(pattern, &wide))
       return error;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need; installs nothing that
 # is there already. Needs root (or sudo) only where something is missing.
+#   scripts/install-deps.sh            the Linux build, its tests and the window
+#   scripts/install-deps.sh --windows  the Windows cross builds and Wine (scripts/test-windows.sh)
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,17 @@ packages=(
   xvfb xauth fonts-wine fonts-dejavu-core
   clang-format clang-tidy
 )
+
+# Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit) and the 64-bit
+# Wine that runs the 64-bit test programs. GoogleTest comes as source with googletest above.
+windows_packages=(
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  wine64 wine
+  cmake make googletest
+)
+if [ "${1:-}" = "--windows" ]; then
+  packages=("${windows_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

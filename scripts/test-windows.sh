@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows builds, cross-compiled with mingw-w64: installs what is missing, builds the core,
+# ern-batch and the test programs for 32-bit Windows (the system's own target: built and checked,
+# not run, since Debian has no 32-bit Wine beside wine64) and for 64-bit Windows, and runs the
+# 64-bit test programs through ctest under wine64, each program once.
+#   scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --windows
+
+jobs=$(nproc)
+started=$SECONDS
+
+build() {
+  local dir=$1 toolchain=$2
+  cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DERN_BUILD_GUI=OFF -DERN_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+# Every program is a Windows executable of the expected kind that needs no DLL beyond Windows'
+# own: libgcc, libstdc++ and winpthread are linked in.
+check_programs() {
+  local dir=$1 triplet=$2 format=$3
+  local programs
+  mapfile -t programs < <(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
+  if [ ${#programs[@]} -eq 0 ]; then
+    echo "no programs in $dir" >&2
+    return 1
+  fi
+  local program dlls
+  for program in "${programs[@]}"; do
+    if ! "$triplet-objdump" -f "$program" | grep -q "file format $format"; then
+      echo "$program: not $format" >&2
+      return 1
+    fi
+    dlls=$("$triplet-objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+      grep -v -E '^(kernel32|msvcrt|user32|advapi32|shell32|ole32|ws2_32|api-ms-win-.*)\.dll$' ||
+      true)
+    if [ -n "$dlls" ]; then
+      echo "$program needs: $dlls" >&2
+      return 1
+    fi
+    echo "  $(basename "$program"): $format, no DLL beyond Windows' own"
+  done
+}
+
+echo "== Windows 32-bit build"
+build build/win32 cmake/toolchain-mingw-i686.cmake
+check_programs build/win32 i686-w64-mingw32 pei-i386
+
+echo "== Windows 64-bit build"
+build build/win64 cmake/toolchain-mingw-x86_64.cmake
+check_programs build/win64 x86_64-w64-mingw32 pei-x86-64
+
+echo "== Windows 64-bit tests under wine64"
+# A Wine prefix of the build's own, made once (wineboot takes some seconds) and then reused; one
+# wine server serves every test program of the run and ends with it.
+export WINEPREFIX="$PWD/build/win64/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+wine64=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  rm -rf "$WINEPREFIX"
+  "$wine64" wineboot --init >/dev/null 2>&1 || true
+  "$wineserver" -w
+fi
+[ -f "$WINEPREFIX/system.reg" ] || {
+  echo "wineboot did not set up $WINEPREFIX" >&2
+  exit 1
+}
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+
+ctest --test-dir build/win64 --output-on-failure -j "$jobs"
+
+echo "== Windows builds and tests: $((SECONDS - started)) s"
