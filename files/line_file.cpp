@@ -23,8 +23,14 @@ void LineFile::Report(WinError code) {
 }
 
 bool LineFile::Begin(std::string_view path) {
-  if (state_ != State::Closed)
+  if (state_ != State::Closed) {
     CloseFile(Failure::Status);
+    // A failed hand-over leaves the file open for writing: the new open lets it go all the same.
+    if (state_ != State::Closed) {
+      state_ = State::Closed;
+      platform_->Close(handle_);
+    }
+  }
   path_.assign(path);
   platform_ = &ActivePlatform();
   pos_ = 0;

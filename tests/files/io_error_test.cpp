@@ -1,0 +1,175 @@
+// The error model: messages, the pending status, and the two modes of reporting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "files/folders.h"
+#include "files/io_error.h"
+#include "files/line_file.h"
+#include "tests/support/work_folder.h"
+
+namespace ern {
+namespace {
+
+using test::WorkFolder;
+using test::WriteBytes;
+
+TEST(IoMessage, EveryCodeHasItsText) {
+  const struct {
+    std::int32_t code;
+    const char* message;
+  } kCases[] = {
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {103, "I/O error 103"},
+      {104, "I/O error 104"},
+      {105, "I/O error 105"},
+      {32, "I/O error 32"},
+      {183, "I/O error 183"},
+      {112, "I/O error 112"},
+      {1, "I/O error 1"},
+      {-7, "I/O error -7"},
+      {2147483647, "I/O error 2147483647"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IoMessage(c.code), c.message);
+    const IoError e(c.code, "p");
+    EXPECT_EQ(e.Code(), c.code);
+    EXPECT_EQ(e.Message(), c.message);
+    EXPECT_STREQ(e.what(), c.message);
+    EXPECT_EQ(e.Path(), "p");
+  }
+}
+
+TEST(IoStatusMode, ReadingGivesThePendingCodeAndResetsIt) {
+  EXPECT_EQ(IoStatus(), 0);
+  SetIoStatus(5, "a");
+  SetIoStatus(32, "b");  // a later failure replaces an earlier one
+  EXPECT_EQ(IoStatus(), 32);
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_NO_THROW(FinishIo(Failure::Raise));
+}
+
+TEST(IoStatusMode, FinishIoInStatusModeRaisesNothing) {
+  SetIoStatus(5, "a");
+  EXPECT_NO_THROW(FinishIo(Failure::Status));
+  EXPECT_EQ(IoStatus(), 5);
+}
+
+TEST(IoStatusMode, RaisingReadsThePendingCodeWithItsPath) {
+  SetIoStatus(183, "x\\y");
+  try {
+    FinishIo(Failure::Raise);
+    FAIL() << "nothing raised";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 183);
+    EXPECT_EQ(e.Path(), "x\\y");
+  }
+  EXPECT_EQ(IoStatus(), 0);  // raising reset it
+}
+
+TEST(IoStatusMode, EachThreadHasItsOwnPendingCode) {
+  SetIoStatus(5, "main");
+  std::int32_t seen = -1;
+  std::thread other([&] { seen = IoStatus(); });
+  other.join();
+  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(IoStatus(), 5);
+}
+
+class Modes : public testing::Test {
+ protected:
+  WorkFolder folder_;
+};
+
+TEST_F(Modes, OpenReadOfAMissingFileInBothModes) {
+  LineFile f;
+  f.OpenRead("missing.txt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 2);
+  EXPECT_EQ(f.GetState(), LineFile::State::Closed);
+  try {
+    f.OpenRead("missing.txt");
+    FAIL() << "nothing raised";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 2);
+    EXPECT_EQ(e.Message(), "File not found");
+    EXPECT_EQ(e.Path(), "missing.txt");
+  }
+  EXPECT_EQ(IoStatus(), 0);
+}
+
+TEST_F(Modes, CloseFileOfAClosedFileIs103) {
+  LineFile f;
+  f.CloseFile(Failure::Status);
+  EXPECT_EQ(IoStatus(), 103);
+  try {
+    f.CloseFile();
+    FAIL() << "nothing raised";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 103);
+    EXPECT_EQ(e.Message(), "I/O error 103");
+  }
+}
+
+TEST_F(Modes, RaisingReportsAnUnreadEarlierCodeAfterASuccess) {
+  WriteBytes("here.txt", "x\r\n");
+  LineFile a;
+  a.OpenRead("missing.txt", Failure::Status);  // 2 stays pending, unread
+  LineFile b;
+  try {
+    b.OpenRead("here.txt");  // succeeds, but the test at its return finds the 2
+    FAIL() << "nothing raised";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 2);
+    EXPECT_EQ(e.Path(), "missing.txt");
+  }
+  EXPECT_EQ(b.GetState(), LineFile::State::Reading);  // the open itself went through
+  EXPECT_EQ(b.ReadLine(), "x");
+}
+
+TEST_F(Modes, ASuccessLeavesThePendingCodeAndAFailureReplacesIt) {
+  WriteBytes("here.txt", "x\r\n");
+  LineFile f;
+  f.OpenRead("missing.txt", Failure::Status);
+  f.OpenRead("here.txt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 2);
+  f.OpenRead("missing.txt", Failure::Status);
+  LineFile g;
+  g.CloseFile(Failure::Status);  // 103 replaces 2
+  EXPECT_EQ(IoStatus(), 103);
+  EXPECT_EQ(IoStatus(), 0);
+}
+
+TEST_F(Modes, NoOperationLooksAtThePendingCodeBeforeItRuns) {
+  WriteBytes("here.txt", "x\r\ny");
+  SetIoStatus(5, "earlier");
+  LineFile f;
+  f.OpenRead("here.txt", Failure::Status);
+  EXPECT_EQ(f.ReadLine(Failure::Status), "x");
+  EXPECT_EQ(f.ReadLine(Failure::Status), "y");
+  EXPECT_EQ(IoStatus(), 5);
+}
+
+TEST_F(Modes, RenamePathInBothModes) {
+  WriteBytes("a.txt", "a");
+  WriteBytes("b.txt", "b");
+  RenamePath("a.txt", "b.txt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 183);
+  try {
+    RenamePath("a.txt", "b.txt");
+    FAIL() << "nothing raised";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 183);
+    EXPECT_EQ(e.Message(), "I/O error 183");
+    EXPECT_EQ(e.Path(), "a.txt");
+  }
+}
+
+}  // namespace
+}  // namespace ern
