@@ -16,7 +16,9 @@
 #include "exchanges/main_state.h"
 #include "exchanges/pasport.h"
 #include "exchanges/run_log.h"
+#include "files/fault_platform.h"
 #include "files/io_error.h"
+#include "files/line_file.h"
 #include "files/platform.h"
 #include "tests/exchanges/pasport_print.h"
 #include "tests/exchanges/recording_platform.h"
@@ -314,6 +316,20 @@ TEST_F(DiscoveryTest, ValidMissingAndInvalidPassportsInOneListing) {
   EXPECT_EQ(recorder_.OpenListings, 0);
 }
 
+TEST_F(DiscoveryTest, PassportHeldByAWriterIsSkippedWithoutALine) {
+  WritePassport("A", Passport({"Site=A", "Cell=100", "Number1=42101"}));
+  WritePassport("B", Passport({"Site=B", "Cell=100", "Number1=42102"}));
+  LineFile writer;
+  writer.OpenAppend("B\\pasport.dat");  // refuses others the file while it is held
+
+  Find();
+
+  EXPECT_EQ(Sites(), std::vector<std::string>{"A"});
+  EXPECT_EQ(log_.Lines, (std::vector<std::string>{"A : 42101", Found(1)}));
+  EXPECT_EQ(IoStatus(), 0);  // the refusal was an answer, not left pending
+  writer.CloseFile();
+}
+
 TEST_F(DiscoveryTest, EveryRegisteredCellIsACapacityCode) {
   const std::map<std::string, std::string> cells = {{"c50", "0"},  {"c100", "1"}, {"c150", "2"},
                                                     {"c200", "3"}, {"h50", "0"},  {"h200", "3"}};
@@ -443,13 +459,13 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
                                                     {"E", "E : 42101"}};
   const std::map<std::string, std::string> exchanges = {{"A", "A"}, {"C", "C"}, {"E", "E"}};
 
-  for (auto kind : {RecordingPlatform::Fault::Read, RecordingPlatform::Fault::Close}) {
+  for (auto op : {FaultPlatform::Op::Read, FaultPlatform::Op::Close}) {
     int faults = 0;
     for (int n = 1;; ++n) {
-      SCOPED_TRACE(testing::Message()
-                   << (kind == RecordingPlatform::Fault::Read ? "read " : "close ") << n);
-      RecordingPlatform recorder(ActivePlatform());
-      recorder.FailCall(kind, n, winerr::kGenFailure);
+      SCOPED_TRACE(testing::Message() << FaultPlatform::OpName(op) << " " << n);
+      FaultPlatform fault;
+      RecordingPlatform recorder(fault);
+      fault.FailAt(op, static_cast<std::uint64_t>(n), winerr::kGenFailure);
       TMainState state;
       TMemoryLog log;
       std::optional<std::int32_t> code;
@@ -463,7 +479,7 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
       }
       EXPECT_EQ(recorder.OpenHandles, 0);
       EXPECT_EQ(recorder.OpenListings, 0);
-      if (recorder.FaultedPath.empty()) {
+      if (!fault.Fired()) {
         // No call of that kind was left to fail: an undisturbed discovery.
         EXPECT_FALSE(code.has_value());
         EXPECT_EQ(state.ExchangeCount, 3);
@@ -476,7 +492,7 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
       // The listing ended at the folder whose passport failed.
       ASSERT_FALSE(recorder.Listed.empty());
       const std::string folder = recorder.Listed.back();
-      EXPECT_EQ(recorder.FaultedPath, folder + "\\pasport.dat");
+      EXPECT_EQ(recorder.FailedPath, folder + "\\pasport.dat");
       recorder.Listed.pop_back();
 
       std::vector<std::string> expected;
