@@ -46,6 +46,10 @@ class FaultPlatform : public Platform {
   using Callback = std::function<void(Op op, std::uint64_t call)>;
 
   explicit FaultPlatform(Platform& inner = NativePlatform()) : inner_(inner) {}
+  // Wraps another fault platform (the counts of both go on); fault platforms are never copied.
+  explicit FaultPlatform(FaultPlatform& inner) : inner_(inner) {}
+  FaultPlatform(const FaultPlatform&) = delete;
+  FaultPlatform& operator=(const FaultPlatform&) = delete;
 
   // The nth call of all operations fails with code (0 disarms).
   void FailAt(std::uint64_t n, WinError code);
