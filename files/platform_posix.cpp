@@ -96,6 +96,14 @@ int LastOsError() {
 }
 
 namespace {
+bool link_for_moves = false;
+}  // namespace
+
+void UseLinkForMoves(bool on) {
+  link_for_moves = on;
+}
+
+namespace {
 
 // Records errno beside the mapped code, for messages.
 WinError Failed(int err) {
@@ -708,12 +716,14 @@ class PosixPlatform final : public Platform {
 
  private:
   static WinError Rename(const Resolved& source, const std::string& target) {
-    if (syscall(SYS_renameat2, AT_FDCWD, source.native.c_str(), AT_FDCWD, target.c_str(),
-                RENAME_NOREPLACE) == 0) {
-      return winerr::kSuccess;
+    if (!posix::link_for_moves) {
+      if (syscall(SYS_renameat2, AT_FDCWD, source.native.c_str(), AT_FDCWD, target.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+        return winerr::kSuccess;
+      }
+      if (errno != EINVAL && errno != ENOSYS)
+        return Failed(errno);
     }
-    if (errno != EINVAL && errno != ENOSYS)
-      return Failed(errno);
     // A file system without the no-replace rename: a new link never replaces either.
     if (S_ISDIR(source.st.st_mode))
       return FailedWith(winerr::kAccessDenied);

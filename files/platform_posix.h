@@ -20,4 +20,8 @@ int LastOsError();
 // without a dot (so "*.*" matches every name) and a final "." matching names without a dot.
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 
+// For tests: moves as on a file system without the no-replace rename (a new link, then the old
+// name's removal), so that this way is exercised where the file system has the rename.
+void UseLinkForMoves(bool on);
+
 }  // namespace ern::posix

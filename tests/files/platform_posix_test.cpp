@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -492,6 +493,34 @@ TEST_F(Posix, RemoveMakeFolderAndFlushes) {
   EXPECT_EQ(Entries("."), (std::vector<std::string>{"D"}));
 }
 
+// The same rules where the file system lacks the no-replace rename: a new link, then the old
+// name's removal.
+class LinkMoves : public Posix {
+ protected:
+  LinkMoves() { posix::UseLinkForMoves(true); }
+  ~LinkMoves() override { posix::UseLinkForMoves(false); }
+};
+
+TEST_F(LinkMoves, MoveByLinkKeepsTheRules) {
+  WriteBytes("a.rpt", "a");
+  WriteBytes("old/B.rpt", "b");
+  RenamePath("a.rpt", "old\\b.rpt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 183);
+  RenamePath("a.rpt", "old\\c.rpt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_EQ(Entries("."), (std::vector<std::string>{"old"}));
+  EXPECT_EQ(ReadBytes("old/c.rpt"), "a");
+  {
+    LineFile f;
+    f.OpenRead("old\\c.rpt");
+    RenamePath("old\\c.rpt", "d.rpt", Failure::Status);
+    EXPECT_EQ(IoStatus(), 32);
+  }
+  RenamePath("old\\c.rpt", "missing\\d.rpt", Failure::Status);
+  EXPECT_EQ(IoStatus(), 3);
+  EXPECT_EQ(Entries("old"), (std::vector<std::string>{"B.rpt", "c.rpt"}));
+}
+
 // --- devices and pipes ----------------------------------------------------------------------
 
 TEST_F(Posix, ACharacterDeviceGetsEachLineAtOnce) {
@@ -534,6 +563,54 @@ TEST_F(Posix, APipeIsWrittenLikeADiskFileAndAGoneReaderGivesACode) {
   sigset_t pending;
   sigpending(&pending);
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(Posix, AFullDeviceGivesDiskFull) {
+  LineFile f;
+  f.OpenAppend("\\dev\\full");
+  f.WriteLine("x", Failure::Status);
+  EXPECT_EQ(IoStatus(), 112);
+  EXPECT_EQ(f.GetState(), LineFile::State::Writing);
+  f.CloseFile();
+}
+
+TEST_F(Posix, TooManyOpenFiles) {
+  WriteBytes("a.txt", "a");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // In a process of its own: use up its descriptors, then open once more.
+    const rlimit few{64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0)
+      _exit(2);
+    std::vector<int> held;
+    for (int fd; (fd = open("a.txt", O_RDONLY)) >= 0;)
+      held.push_back(fd);
+    LineFile f;
+    f.OpenRead("a.txt", Failure::Status);
+    _exit(IoStatus() == 4 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(Posix, FilesThatTheirPermissionsRefuseAreAccessDenied) {
+  WriteBytes("ro.txt", "old");
+  chmod("ro.txt", 0444);
+  WriteBytes("none.txt", "x");
+  chmod("none.txt", 0);
+  EXPECT_TRUE(test::AsOrdinaryUser([] {
+    LineFile f;
+    f.OpenNew("ro.txt", Failure::Status);
+    const bool new_refused = IoStatus() == 5;
+    f.OpenAppend("ro.txt", Failure::Status);
+    const bool append_refused = IoStatus() == 5;
+    f.OpenRead("none.txt", Failure::Status);
+    const bool read_refused = IoStatus() == 5;
+    f.OpenRead("ro.txt", Failure::Status);
+    return new_refused && append_refused && read_refused && IoStatus() == 0;
+  }));
+  EXPECT_EQ(ReadBytes("ro.txt"), "old");
 }
 
 // --- the tables -----------------------------------------------------------------------------
