@@ -4,6 +4,10 @@
 // file ends before its first end mark (byte 26). Writing: each line gets CR LF; bytes reach the
 // platform only when the 128-byte buffer fills, on Flush and on CloseFile (and after every line
 // for a character device).
+//
+// A path of more than kMaxPath characters is refused with 3 and nothing is created: cutting it
+// would name another file. A LineFile keeps the platform that opened its file (ActivePlatform()
+// at the open) until it is closed, so it must not outlive a platform put in place by a test.
 #pragma once
 
 #include <cstdint>

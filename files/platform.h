@@ -75,7 +75,8 @@ class Platform {
 
   virtual ~Platform() = default;
 
-  // Opens a file (never a folder: that is 5). A path of more than 259 characters fails with 3.
+  // Opens a file (never a folder: that is 5). A path of more than 259 characters fails with 3
+  // (so does every other operation given one).
   virtual WinError Open(const std::string& path, FileAccess access, FileCreation creation,
                         Handle* out) = 0;
   // Reads up to size bytes at the current position; *got 0 means the end of the file.
