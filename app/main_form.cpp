@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QWindow>
 
 #include "app/captions.h"
 #include "app/error_box.h"
@@ -42,9 +43,9 @@ bool IsEnter(const QEvent* event) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent, kWindowFlags), log_(nullptr) {
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent, kWindowFlags) {
   BuildControls();
-  log_ = TMemoLog(Memo1);
+  log_ = std::make_unique<TMemoLog>(Memo1);
   CatchAll([this] { FormCreate(this); });
 }
 
@@ -135,7 +136,7 @@ int TMainForm::ModeIndex() const {
 }
 
 void TMainForm::FormCreate(QObject* /*Sender*/) {
-  StartUp(State, log_);
+  StartUp(State, *log_);
 }
 
 void TMainForm::PlayBitBtnClick(QObject* /*Sender*/) {
@@ -146,7 +147,7 @@ void TMainForm::PlayBitBtnClick(QObject* /*Sender*/) {
   State.SortMode = ModeIndex();
   {
     BusyCursor busy;
-    ProcessReports(State, log_);
+    ProcessReports(State, *log_);
   }
   MessageBoxes::Show(this, {QMessageBox::Information, DoneCaption(), DoneText()});
   PlayBitBtn->setEnabled(false);
@@ -160,9 +161,12 @@ void TMainForm::CloseBitBtnClick(QObject* /*Sender*/) {
 void TMainForm::showEvent(QShowEvent* event) {
   if (!shown_ && !event->spontaneous()) {
     shown_ = true;
+    // The whole window, frame and all, is centred where the platform tells its frame already.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (const QScreen* target = screen()) {
-      setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                      target->availableGeometry()));
+      const QRect outer = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                              size().grownBy(frame), target->availableGeometry());
+      setGeometry(outer.marginsRemoved(frame));
     }
   }
   QWidget::showEvent(event);

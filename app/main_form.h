@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "app/memo_log.h"
 #include "exchanges/main_state.h"
@@ -48,7 +49,7 @@ class TMainForm : public QWidget {
   // The index of the checked item of ModeRadioGroup.
   int ModeIndex() const;
   // Appends to Memo1.
-  TRunLog& RunLog() { return log_; }
+  TRunLog& RunLog() { return *log_; }
 
   // The event handlers; Sender is the object that raised the event and is not used.
   void FormCreate(QObject* Sender);
@@ -65,7 +66,7 @@ class TMainForm : public QWidget {
 
   std::array<QRadioButton*, 3> mode_items_{};
   QButtonGroup* mode_ids_ = nullptr;
-  TMemoLog log_;
+  std::unique_ptr<TMemoLog> log_;
   bool shown_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The run log of the window: lines appended to the text box Memo1.
 #pragma once
 
+#include <QMetaObject>
 #include <string_view>
 
 #include "exchanges/run_log.h"
@@ -11,7 +12,10 @@ namespace ern {
 
 class TMemoLog : public TRunLog {
  public:
-  explicit TMemoLog(QPlainTextEdit* memo) : memo_(memo) {}
+  explicit TMemoLog(QPlainTextEdit* memo);
+  ~TMemoLog() override;
+  TMemoLog(const TMemoLog&) = delete;
+  TMemoLog& operator=(const TMemoLog&) = delete;
 
   // Adds the line on a line of its own after whatever the box holds, the user's typing included,
   // and shows it at once: a run handles no window messages until it ends. A lone line feed
@@ -20,6 +24,10 @@ class TMemoLog : public TRunLog {
 
  private:
   QPlainTextEdit* memo_;
+  QMetaObject::Connection edits_;
+  bool appending_ = false;
+  // The box ends with the last line appended here, unchanged since.
+  bool ends_with_own_line_ = false;
 };
 
 }  // namespace ern

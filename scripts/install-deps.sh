@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-wine fonts-dejavu-core
+  x11-apps xdotool  # scripts/screenshot.sh: xwd grabs the window, xdotool presses its keys
   clang-format clang-tidy
 )
 

@@ -14,7 +14,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/ern-screenshots}
-build=${ERN_BUILD:-$repo/build/app}
+build=$(realpath -m "${ERN_BUILD:-$repo/build/app}")
 
 missing=()
 command -v xvfb-run >/dev/null || missing+=(xvfb xauth)
@@ -80,7 +80,10 @@ xvfb-run -a -s "-screen 0 640x480x24" bash -euo pipefail -c '
   shoot_box 2-done-box "$(window_other_than "^ЭРН$")"
   xdotool key Return    # OK
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/3-done.xwd"
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  # The exit button, with the mouse: the program ends with exit code 0.
+  xdotool mousemove --window "$win" 220 156 click 1
+  rc=0; wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "screenshot.sh: ern ended with exit code $rc" >&2; exit 1; }
 
   cd "$ERN_SCRATCH/failed"
   "$ERN_BIN" & pid=$!

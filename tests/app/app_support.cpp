@@ -1,0 +1,50 @@
+#include "tests/app/app_support.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace ern::test {
+
+BoxRecorder::BoxRecorder(std::function<void(const TBox&)> on_box) : on_box_(std::move(on_box)) {
+  MessageBoxes::SetRecorder([this](const TBox& box) {
+    Boxes.push_back(box);
+    if (on_box_)
+      on_box_(box);
+  });
+}
+
+BoxRecorder::~BoxRecorder() {
+  FailOnBoxes();
+}
+
+void FailOnBoxes() {
+  MessageBoxes::SetRecorder([](const TBox& box) {
+    ADD_FAILURE() << "unexpected box: " << Utf8(box.Caption) << ": " << Utf8(box.Text);
+  });
+}
+
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines)
+    bytes += W(line) + "\r\n";
+  return bytes;
+}
+
+}  // namespace
+
+void WritePasport(const std::string& folder, const std::vector<std::string>& lines) {
+  WriteBytes(folder + "/pasport.dat", Lines(lines));
+}
+
+void WriteReport(const std::string& name, const std::vector<std::string>& lines) {
+  WriteBytes("ОТЧЕТЫ/" + name, Lines(lines));
+}
+
+}  // namespace ern::test

@@ -1,0 +1,43 @@
+// Helpers of the window's tests: boxes seen through the box seam, the enabled state of the
+// controls, a fresh working folder per test.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/message_boxes.h"
+#include "tests/support/work_folder.h"
+
+namespace ern::test {
+
+class TMainFormProbe;
+
+// Every box shown while it lives is recorded instead of shown; on_box runs inside the box, while
+// the window stands as the user would see it behind the box.
+class BoxRecorder {
+ public:
+  explicit BoxRecorder(std::function<void(const TBox&)> on_box = {});
+  ~BoxRecorder();
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+  std::vector<TBox> Boxes;
+
+ private:
+  std::function<void(const TBox&)> on_box_;
+};
+
+// Outside a BoxRecorder a box fails the test (and shows nothing: no test may wait for a user).
+void FailOnBoxes();
+
+// UTF-8 of a QString, for comparisons with literals.
+std::string Utf8(const QString& text);
+
+// A passport "pasport.dat" of the given lines (UTF-8), written Windows-1251 with CR LF.
+void WritePasport(const std::string& folder, const std::vector<std::string>& lines);
+// A report "ОТЧЕТЫ/<name>" of the given lines (UTF-8), written Windows-1251 with CR LF.
+void WriteReport(const std::string& name, const std::vector<std::string>& lines);
+
+}  // namespace ern::test

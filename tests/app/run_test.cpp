@@ -1,0 +1,317 @@
+// Runs from the window: Ready to Done, Ready to Failed, the sort mode of each item, the keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "tests/app/app_support.h"
+
+namespace ern::test {
+namespace {
+
+// The enabled state of the controls, in one line: "Play on, Close off, Group off (off off off)".
+std::string Controls(const TMainForm& form) {
+  const auto on = [](const QWidget* w) { return w->isEnabled() ? "on" : "off"; };
+  return std::string("Play ") + on(form.PlayBitBtn) + ", Close " + on(form.CloseBitBtn) +
+         ", Group " + on(form.ModeRadioGroup) + " (" + on(form.ModeItem(0)) + " " +
+         on(form.ModeItem(1)) + " " + on(form.ModeItem(2)) + ")";
+}
+
+const std::string kReady = "Play on, Close on, Group on (on on on)";
+const std::string kRunning = "Play on, Close off, Group off (off off off)";
+const std::string kDone = "Play off, Close on, Group off (off off off)";
+
+// Two call records of hundred 31150, which the exchange Северная owns, on two dates, and a line
+// that is no record.
+const std::vector<std::string> kReport = {
+    "Отчет о разговорах",
+    "01.03.2024 10:15:00 1 31150 2345678 00:03:12",
+    "02.03.2024 11:00:00 2 31150 2345679 00:01:00",
+};
+
+class RunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WritePasport("Северная", {"Site=Северная", "Cell=100", "Number1=31150"});
+    MakeFolders("ОТЧЕТЫ");
+  }
+
+  // Presses the processing button as a user does, with the mouse.
+  static void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  WorkFolder folder_;
+};
+
+TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
+  WriteReport("a.rpt", kReport);
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(Controls(form), kReady);
+
+  // While the run writes its log, and while the completion box stands.
+  std::vector<std::string> while_running;
+  std::vector<bool> busy_while_running;
+  QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&] {
+    while_running.push_back(Controls(form));
+    const QCursor* cursor = QApplication::overrideCursor();
+    busy_while_running.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+  });
+  std::string while_box;
+  bool busy_while_box = true;
+  BoxRecorder boxes([&](const TBox&) {
+    while_box = Controls(form);
+    busy_while_box = QApplication::overrideCursor() != nullptr;
+  });
+  Press(form.PlayBitBtn);
+
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "Выполнено");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН");
+  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Information);
+  EXPECT_EQ(while_box, kRunning);
+  EXPECT_FALSE(busy_while_box);
+  ASSERT_FALSE(while_running.empty());
+  for (const std::string& state : while_running)
+    EXPECT_EQ(state, kRunning);
+  for (const bool busy : busy_while_running)
+    EXPECT_TRUE(busy);
+  EXPECT_EQ(Controls(form), kDone);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(form.State.SortMode, 2);
+
+  EXPECT_EQ(Utf8(form.Memo1->toPlainText()),
+            "Северная : 31150\n"
+            "Найдено АТС: 1\n"
+            "----- Обработка a.rpt\n"
+            "Создан 0: Северная 01.03.2024\n"
+            "Создан 1: Северная 02.03.2024\n"
+            "Обработано файлов отчетов: 1");
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"a.rpt"}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/Северная 01.03.2024.rpt"), W(kReport[1]) + "\r\n");
+
+  // No further run in this process; the window still closes.
+  Press(form.PlayBitBtn);
+  EXPECT_EQ(boxes.Boxes.size(), 1u);
+  Press(form.CloseBitBtn);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(RunTest, WithNothingToDoTheRunStillCompletes) {
+  TMainForm form;
+  BoxRecorder boxes;
+  Press(form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "Выполнено");
+  EXPECT_EQ(Controls(form), kDone);
+  EXPECT_EQ(Utf8(form.Memo1->toPlainText()),
+            "Северная : 31150\nНайдено АТС: 1\nФайлов отчетов нет");
+}
+
+TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
+  WriteReport("a.rpt", kReport);
+  WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "archived before");
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  std::string while_box;
+  bool busy_while_box = true;
+  BoxRecorder boxes([&](const TBox&) {
+    while_box = Controls(form);
+    busy_while_box = QApplication::overrideCursor() != nullptr;
+  });
+  Press(form.PlayBitBtn);
+
+  ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
+  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(while_box, kRunning);
+  EXPECT_FALSE(busy_while_box);
+  EXPECT_EQ(Controls(form), kRunning);  // Failed: as during the run
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), "archived before");
+  const QString log = form.Memo1->toPlainText();
+  EXPECT_TRUE(
+      log.endsWith(QStringLiteral("----- Обработка a.rpt\n"
+                                  "Создан 0: Северная 01.03.2024\n"
+                                  "Создан 1: Северная 02.03.2024")))
+      << Utf8(log);
+
+  // Another press runs again, in the same mode, and fails the same way.
+  Press(form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes[1].Text, boxes.Boxes[0].Text);
+  EXPECT_EQ(Controls(form), kRunning);
+  EXPECT_EQ(form.State.SortMode, 2);
+
+  // The exit button is disabled; the window's close box still closes it.
+  Press(form.CloseBitBtn);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.isVisible());
+}
+
+// The item the user checks is the sort mode of the run, and so names the output file.
+struct ModeCase {
+  int item;
+  const char* output;  // the output file of the first record
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << "item " << c.item; }
+};
+
+class RunModeTest : public RunTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(RunModeTest, CheckedItemIsTheSortMode) {
+  WriteReport("a.rpt", {kReport[1]});
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // A click on the item's text.
+  QRadioButton* item = form.ModeItem(GetParam().item);
+  QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(30, item->height() / 2));
+  ASSERT_TRUE(form.ModeItem(GetParam().item)->isChecked());
+  BoxRecorder boxes;
+  Press(form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(form.State.SortMode, GetParam().item);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), (std::vector<std::string>{GetParam().output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, RunModeTest,
+                         testing::Values(ModeCase{0, "Северная.rpt"}, ModeCase{1, "01.03.2024.rpt"},
+                                         ModeCase{2, "Северная 01.03.2024.rpt"}));
+
+// Keys as the window system delivers them, to whatever has the focus.
+class KeyTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  void Key(QWidget* focus, Qt::Key key) {
+    focus->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(form_->windowHandle(), key);
+  }
+
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(KeyTest, EnterInTheLogStartsANewLineAndNoRun) {
+  BoxRecorder boxes;
+  form_->Memo1->moveCursor(QTextCursor::End);
+  Key(form_->Memo1, Qt::Key_Return);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+  Key(form_->Memo1, Qt::Key_Enter);
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(Controls(*form_), kReady);
+  EXPECT_EQ(Utf8(form_->Memo1->toPlainText()), "Северная : 31150\nНайдено АТС: 1\nabc\n");
+}
+
+// Return and the Enter of the number block alike.
+class EnterKeyTest : public KeyTest, public testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(EnterKeyTest, EnterOnTheModeGroupPressesTheProcessingButton) {
+  for (int item : {2, 0}) {
+    BoxRecorder boxes;
+    form_->ModeItem(item)->setChecked(true);
+    Key(form_->ModeItem(item), GetParam());
+    if (item == 2) {
+      ASSERT_EQ(boxes.Boxes.size(), 1u);
+      EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "Выполнено");
+      EXPECT_EQ(Controls(*form_), kDone);
+      EXPECT_EQ(form_->State.SortMode, 2);
+      form_ = std::make_unique<TMainForm>();
+      form_->show();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    } else {
+      ASSERT_EQ(boxes.Boxes.size(), 1u);
+      EXPECT_EQ(form_->State.SortMode, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EnterKeyTest, testing::Values(Qt::Key_Return, Qt::Key_Enter),
+                         [](const testing::TestParamInfo<Qt::Key>& info) {
+                           return std::string(info.param == Qt::Key_Return ? "Return" : "Enter");
+                         });
+
+TEST_F(KeyTest, EnterOnAFocusedButtonPressesThatButton) {
+  {
+    BoxRecorder boxes;
+    Key(form_->PlayBitBtn, Qt::Key_Return);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Controls(*form_), kDone);
+  }
+  Key(form_->CloseBitBtn, Qt::Key_Return);
+  EXPECT_FALSE(form_->isVisible());
+}
+
+TEST_F(KeyTest, EscapeDoesNothingAnywhere) {
+  BoxRecorder boxes;
+  const QString log = form_->Memo1->toPlainText();
+  for (QWidget* focus : std::vector<QWidget*>{form_->ModeItem(2), form_->Memo1, form_->PlayBitBtn,
+                                              form_->CloseBitBtn}) {
+    Key(focus, Qt::Key_Escape);
+    EXPECT_TRUE(form_->isVisible()) << Utf8(focus->objectName());
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+  }
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(Controls(*form_), kReady);
+  EXPECT_EQ(form_->Memo1->toPlainText(), log);
+}
+
+TEST_F(KeyTest, TypedTextStaysAndTheRunWritesBelowIt) {
+  WriteReport("a.rpt", {kReport[1]});
+  form_->Memo1->moveCursor(QTextCursor::End);
+  Key(form_->Memo1, Qt::Key_Return);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("note"));
+  BoxRecorder boxes;
+  Key(form_->ModeItem(2), Qt::Key_Return);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(Utf8(form_->Memo1->toPlainText()),
+            "Северная : 31150\nНайдено АТС: 1\nnote\n"
+            "----- Обработка a.rpt\n"
+            "Создан 0: Северная 01.03.2024\n"
+            "Обработано файлов отчетов: 1");
+}
+
+TEST_F(KeyTest, TheLogIsPaintedDuringTheRun) {
+  // Between the press and the completion box no message is handled: whatever the log shows by
+  // then was painted right away.
+  WriteReport("a.rpt", {kReport[1]});
+  QApplication::processEvents();
+  int paints = 0;
+  struct Counter : QObject {
+    int* count;
+    explicit Counter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint)
+        ++*count;
+      return false;
+    }
+  } counter(&paints);
+  form_->Memo1->viewport()->installEventFilter(&counter);
+  int paints_at_box = -1;
+  BoxRecorder boxes([&](const TBox&) { paints_at_box = paints; });
+  Key(form_->ModeItem(2), Qt::Key_Return);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_GE(paints_at_box, 3);  // one for each line of the run
+  form_->Memo1->viewport()->removeEventFilter(&counter);
+}
+
+}  // namespace
+}  // namespace ern::test
