@@ -73,7 +73,7 @@ fi
   echo "wineboot did not set up $WINEPREFIX" >&2
   exit 1
 }
-"$wineserver" -p
+"$wineserver" -p </dev/null >/dev/null 2>&1
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 ctest --test-dir build/win64 --output-on-failure -j "$jobs"
