@@ -248,6 +248,33 @@ TEST_F(Posix, AttributesOfFilesAndFolders) {
   EXPECT_EQ(p.Attributes("f.txt\\", &a), 3u);
 }
 
+TEST_F(Posix, CreateFolderRefusedByThePlatformCreatesNothing) {
+  MakeFolders("locked");
+  chmod("locked", 0555);
+  EXPECT_TRUE(test::AsOrdinaryUser([] { return !CreateFolder("locked\\new"); }));
+  EXPECT_FALSE(Exists("locked/new"));
+  chmod("locked", 0755);
+}
+
+TEST_F(Posix, AFileOnTheWayOfAPatternIsAMissingFolder) {
+  WriteBytes("a.txt", "a");
+  ListFolder listing;
+  FolderEntry e;
+  EXPECT_EQ(listing.Start("a.txt\\*.*", attr::kFolder, &e), 3);
+}
+
+TEST_F(Posix, BytesAddedAfterTheEndWasMetStayUnread) {
+  // Programs that take no locks may still write to a file that a LineFile reads.
+  WriteBytes("f.txt", "abc");
+  LineFile f;
+  f.OpenRead("f.txt");
+  EXPECT_EQ(f.ReadLine(), "abc");
+  EXPECT_TRUE(f.AtEnd());
+  WriteBytes("f.txt", "abc\r\nmore\r\n");
+  EXPECT_TRUE(f.AtEnd());
+  EXPECT_EQ(f.ReadLine(), "");
+}
+
 // --- sharing --------------------------------------------------------------------------------
 
 TEST_F(Posix, AWriterSharesWithNobodyInThisProcess) {
