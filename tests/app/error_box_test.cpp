@@ -2,13 +2,16 @@
 // errors of event handlers and of FormCreate.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +52,36 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"abc,", "abc,"}, StopCase{"abc-", "abc-"}, StopCase{"", ""},
                     StopCase{"abc/", "abc/."}, StopCase{"I/O error 183", "I/O error 183."},
                     StopCase{"Ошибка чтения", "Ошибка чтения."}, StopCase{"ёЁ", "ёЁ."}));
+
+TEST(ErrorBoxTest, ShownBoxIsModalToTheProgramWithOneOkButton) {
+  MessageBoxes::SetRecorder({});
+  QString caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::WindowModality modality = Qt::NonModal;
+  QList<QAbstractButton*> buttons;
+  // Looks for the box from inside its own message loop, and presses OK.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr)
+      return;
+    closer.stop();
+    caption = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    modality = box->windowModality();
+    buttons = box->buttons();
+    box->button(QMessageBox::Ok)->click();
+  });
+  closer.start(10);
+  CatchAll([] { throw IoError(2, W("ОТЧЕТЫ\\a.rpt")); });
+  FailOnBoxes();
+  EXPECT_EQ(Utf8(caption), "ЭРН - Обработка отчетов ВЕЛТ");
+  EXPECT_EQ(Utf8(text), "File not found.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(modality, Qt::ApplicationModal);
+  ASSERT_EQ(buttons.size(), 1);
+}
 
 TEST(ErrorBoxTest, FileErrorShowsItsPathOnALineOfItsOwn) {
   BoxRecorder boxes;

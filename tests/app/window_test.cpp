@@ -172,10 +172,63 @@ TEST_F(WindowTest, TabGoesGroupLogProcessingExitAndRound) {
   EXPECT_EQ(QApplication::focusWidget(), form.CloseBitBtn);
 }
 
-TEST_F(WindowTest, ProcessingButtonIsTheDefaultOne) {
+TEST_F(WindowTest, ProcessingButtonIsTheDefaultOneUnlessTheExitButtonHasTheFocus) {
   TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_TRUE(form.PlayBitBtn->isDefault());
   EXPECT_FALSE(form.CloseBitBtn->isDefault());
+  const struct {
+    QWidget* focus;
+    bool play_default;
+  } steps[] = {{form.PlayBitBtn, true},
+               {form.CloseBitBtn, false},
+               {form.Memo1, true},
+               {form.ModeItem(2), true}};
+  for (const auto& step : steps) {
+    step.focus->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(form.PlayBitBtn->isDefault(), step.play_default) << Utf8(step.focus->objectName());
+  }
+}
+
+TEST_F(WindowTest, GlyphStandsFourPixelsLeftOfTheCaptionAndThePairIsCentred) {
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QFontMetrics metrics(form.font());
+  for (QPushButton* button : {form.PlayBitBtn, form.CloseBitBtn}) {
+    SCOPED_TRACE(Utf8(button->objectName()));
+    // The first column of the glyph that holds ink.
+    const QImage glyph = button->icon().pixmap(18, 18).toImage();
+    int glyph_ink = 18;
+    for (int x = 0; x < 18 && glyph_ink == 18; ++x) {
+      for (int y = 0; y < 18; ++y) {
+        if (qAlpha(glyph.pixel(x, y)) == 255)
+          glyph_ink = x;
+      }
+    }
+    // Columns of the drawn button: coloured ink (the glyph) and black ink (the caption).
+    const QImage face = button->grab().toImage();
+    int coloured = -1;
+    int text_left = -1;
+    for (int x = 4; x < face.width() - 4; ++x) {
+      for (int y = 4; y < face.height() - 4; ++y) {
+        const QColor c(face.pixel(x, y));
+        if (coloured < 0 && c.saturation() > 150)
+          coloured = x;
+        if (text_left < 0 && coloured >= 0 && x >= coloured + 18 - glyph_ink && c.value() < 60)
+          text_left = x;
+      }
+    }
+    ASSERT_GE(coloured, 0);
+    ASSERT_GE(text_left, 0);
+    const int glyph_left = coloured - glyph_ink;
+    const int pair = 18 + 4 + metrics.horizontalAdvance(button->text());
+    EXPECT_LE(std::abs(glyph_left - (button->width() - pair) / 2), 1);
+    // The caption starts 4 pixels after the glyph, with its leading space.
+    EXPECT_GE(text_left, glyph_left + 18 + 4 + metrics.horizontalAdvance(QLatin1Char(' ')) - 1);
+    EXPECT_LE(text_left, glyph_left + 18 + 4 + metrics.horizontalAdvance(QLatin1Char(' ')) + 2);
+  }
 }
 
 TEST_F(WindowTest, IconAndGlyphs) {
