@@ -10,6 +10,9 @@
 #   3-done.png         the window after the box is closed
 #   4-error-box.png    a second start whose run fails (the archive already holds the report)
 #   5-failed.png       the window after the error box is closed
+#   6-start-error.png  a start whose exchange discovery fails (a passport whose reading fails
+#                      after it opened: a link to /proc/self/mem): the error box before the window
+#   7-start-ready.png  the window that opens after it
 # There is no window manager under Xvfb, so the pictures show client areas without a title bar.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,6 +57,10 @@ mkdir -p "$scratch/failed/ОТЧЕТЫ/Старые"
 first=$(cd "$scratch/failed/ОТЧЕТЫ" && ls -1 -- *.rpt | head -1)
 cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Старые/$first"
 
+# The third folder: an exchange whose passport opens but cannot be read.
+mkdir -p "$scratch/start-error/Северная"
+ln -s /proc/self/mem "$scratch/start-error/Северная/pasport.dat"
+
 export ERN_BIN=$ern ERN_SCRATCH=$scratch
 xvfb-run -a -s "-screen 0 640x480x24" bash -euo pipefail -c '
   title="^ЭРН - Обработка отчетов ВЕЛТ$"
@@ -92,6 +99,14 @@ xvfb-run -a -s "-screen 0 640x480x24" bash -euo pipefail -c '
   shoot_box 4-error-box "$(window_other_than "$title" "$win")"
   xdotool key Return
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/5-failed.xwd"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  cd "$ERN_SCRATCH/start-error"
+  "$ERN_BIN" & pid=$!
+  shoot_box 6-start-error "$(window_other_than "$title")"
+  xdotool key Return
+  settle; win=$(window_other_than "$title")
+  settle; xwd -silent -id "$win" >"$ERN_SCRATCH/7-start-ready.xwd"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 '
 
