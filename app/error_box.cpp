@@ -6,6 +6,7 @@
 #include "app/message_boxes.h"
 #include "app/system_text.h"
 #include "files/io_error.h"
+#include "sorting/run_lock.h"
 
 namespace ern {
 
@@ -13,6 +14,8 @@ QString ErrorBoxText(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const IoError& e) {
+    return SystemText(ErrorText(e.Message(), e.Path()));
+  } catch (const RunBusyError& e) {
     return SystemText(ErrorText(e.Message(), e.Path()));
   } catch (const std::exception& e) {
     // The system's own messages are Windows-1251, like every other text of it.

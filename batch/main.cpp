@@ -23,6 +23,7 @@
 #include "exchanges/main_state.h"
 #include "files/io_error.h"
 #include "sorting/report_run.h"
+#include "sorting/run_lock.h"
 #include "sorting/start_up.h"
 
 namespace {
@@ -74,6 +75,9 @@ int Run(const ern::batch::TBatchOptions& options) {
     state.SortMode = options.SortMode;
     ern::ProcessReports(state, log);
   } catch (const ern::IoError& error) {
+    PrintError(ern::batch::ConsoleText(ern::ErrorText(error.Message(), error.Path())));
+    return kRunFailed;
+  } catch (const ern::RunBusyError& error) {
     PrintError(ern::batch::ConsoleText(ern::ErrorText(error.Message(), error.Path())));
     return kRunFailed;
   } catch (const std::exception& error) {

@@ -6,9 +6,9 @@ namespace ern {
 
 const char* FaultPlatform::OpName(Op op) {
   static constexpr std::array<const char*, kOpCount> kNames = {
-      "Open",       "Read",        "Write",     "Size",     "Seek",   "Truncate",
-      "Kind",       "Flush",       "Close",     "Move",     "Remove", "Attributes",
-      "MakeFolder", "FlushFolder", "FindFirst", "FindNext", "FindEnd"};
+      "Open",      "Read",     "Write",   "Size",   "Seek",       "Truncate",   "Kind",
+      "Flush",     "Close",    "Move",    "Remove", "Attributes", "MakeFolder", "FlushFolder",
+      "FindFirst", "FindNext", "FindEnd", "Hide",   "TakeLock",   "ReleaseLock"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -167,6 +167,24 @@ WinError FaultPlatform::FindNext(FindHandle h, FolderEntry* next) {
 void FaultPlatform::FindEnd(FindHandle h) {
   Count(Op::FindEnd);
   inner_.FindEnd(h);
+}
+
+WinError FaultPlatform::Hide(const std::string& path) {
+  if (const WinError e = Count(Op::Hide))
+    return e;
+  return inner_.Hide(path);
+}
+
+WinError FaultPlatform::TakeLock(const std::string& path, Handle* out) {
+  if (const WinError e = Count(Op::TakeLock))
+    return e;
+  return inner_.TakeLock(path, out);
+}
+
+WinError FaultPlatform::ReleaseLock(const std::string& path, Handle h) {
+  const WinError e = Count(Op::ReleaseLock);
+  const WinError released = inner_.ReleaseLock(path, h);  // let go either way
+  return e != 0 ? e : released;
 }
 
 }  // namespace ern

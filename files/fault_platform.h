@@ -7,8 +7,9 @@
 //
 // Counting starts at 1 with the first call after construction or ResetCounts(), over all
 // operations together (FailAt) or over one operation (FailAt with an Op). A failing call does
-// nothing and gives the code, except Close and FindEnd: they still release what they were given
-// (the contract says the handle is gone), and Close then reports the code.
+// nothing and gives the code, except Close, ReleaseLock and FindEnd: they still release what they
+// were given (the contract says the handle is gone), and Close and ReleaseLock then report the
+// code.
 #pragma once
 
 #include <array>
@@ -39,8 +40,11 @@ class FaultPlatform : public Platform {
     FindFirst,
     FindNext,
     FindEnd,
+    Hide,
+    TakeLock,
+    ReleaseLock,
   };
-  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::FindEnd) + 1;
+  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::ReleaseLock) + 1;
   static const char* OpName(Op op);
 
   using Callback = std::function<void(Op op, std::uint64_t call)>;
@@ -87,6 +91,9 @@ class FaultPlatform : public Platform {
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
   WinError FindNext(FindHandle h, FolderEntry* next) override;
   void FindEnd(FindHandle h) override;
+  WinError Hide(const std::string& path) override;
+  WinError TakeLock(const std::string& path, Handle* out) override;
+  WinError ReleaseLock(const std::string& path, Handle h) override;
 
  protected:
   Platform& Inner() { return inner_; }

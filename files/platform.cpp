@@ -9,6 +9,20 @@ Platform* replaced = nullptr;
 
 }  // namespace
 
+// A platform that does not hide or lock (a test's own recording platform) hides by name only
+// and has no lock to give.
+WinError Platform::Hide(const std::string& /*path*/) {
+  return winerr::kSuccess;
+}
+
+WinError Platform::TakeLock(const std::string& /*path*/, Handle* /*out*/) {
+  return 50;  // ERROR_NOT_SUPPORTED
+}
+
+WinError Platform::ReleaseLock(const std::string& /*path*/, Handle /*h*/) {
+  return winerr::kInvalidHandle;
+}
+
 Platform& ActivePlatform() {
   return replaced != nullptr ? *replaced : NativePlatform();
 }

@@ -110,6 +110,21 @@ class Platform {
   virtual WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) = 0;
   virtual WinError FindNext(FindHandle h, FolderEntry* next) = 0;
   virtual void FindEnd(FindHandle h) = 0;
+
+  // The system's own bookkeeping files (the run lock, the report journal) are hidden, so that no
+  // listing gives them. Names that begin with "." are hidden where the platform hides by name;
+  // elsewhere these give the file the hidden attribute.
+  //
+  // Gives the existing file at path the hidden attribute.
+  virtual WinError Hide(const std::string& path);
+  // Takes the lock of a run: creates the hidden file at path where it is missing and holds it
+  // so that every further TakeLock of that path, by this process or any other, fails at once
+  // with 32 until ReleaseLock, or the end of the holding process, lets it go. Nothing waits.
+  virtual WinError TakeLock(const std::string& path, Handle* out);
+  // Lets the lock go and removes its file; the handle is gone even where this reports a failure.
+  // A file left behind (a process that ended without releasing) is taken over by the next
+  // TakeLock.
+  virtual WinError ReleaseLock(const std::string& path, Handle h);
 };
 
 // The platform that the layer calls: the real one, unless a test has put another in its place.

@@ -714,6 +714,64 @@ class PosixPlatform final : public Platform {
 
   void FindEnd(FindHandle h) override { delete reinterpret_cast<Listing*>(h); }
 
+  // A name that begins with "." is hidden already; there is no attribute to set.
+  WinError Hide(const std::string& path) override {
+    Resolved r;
+    if (const WinError e = Resolve(path, &r))
+      return e;
+    return r.exists ? winerr::kSuccess : FailedWith(winerr::kFileNotFound);
+  }
+
+  // A write lock of the open file description on the whole file: the kernel lets it go when the
+  // process ends, however it ends. The holder removes the file while it still holds the lock, so
+  // a taker that opened the old file meanwhile finds, once it has the lock, that the path names
+  // another file (or none) and starts again.
+  WinError TakeLock(const std::string& path, Handle* out) override {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Resolved r;
+      if (const WinError e = Resolve(path, &r))
+        return e;
+      if (r.trailing)
+        return FailedWith(winerr::kPathNotFound);
+      if (r.exists && !S_ISREG(r.st.st_mode))
+        return FailedWith(winerr::kAccessDenied);
+      const int fd = open(r.native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0)
+        return Failed(errno);
+      if (Lock(fd, F_WRLCK) != 0) {
+        const int err = errno;
+        // File systems without these locks: the run goes ahead unguarded, as the opens do.
+        if (!LockUnsupported(err)) {
+          close(fd);
+          return LockConflict(err) ? FailedWith(winerr::kSharingViolation) : Failed(err);
+        }
+      }
+      struct stat held {
+      }, named{};
+      if (fstat(fd, &held) == 0 && stat(r.native.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        *out = fd;
+        return winerr::kSuccess;
+      }
+      close(fd);
+    }
+    return FailedWith(winerr::kSharingViolation);
+  }
+
+  WinError ReleaseLock(const std::string& path, Handle h) override {
+    const int fd = static_cast<int>(h);
+    WinError result = winerr::kSuccess;
+    Resolved r;
+    struct stat held {};
+    if (Resolve(path, &r) == winerr::kSuccess && r.exists && fstat(fd, &held) == 0 &&
+        held.st_dev == r.st.st_dev && held.st_ino == r.st.st_ino && unlink(r.native.c_str()) != 0) {
+      result = Failed(errno);
+    }
+    if (close(fd) != 0 && errno != EINTR && result == winerr::kSuccess)
+      result = Failed(errno);
+    return result;
+  }
+
  private:
   static WinError Rename(const Resolved& source, const std::string& target) {
     if (!posix::link_for_moves) {

@@ -318,6 +318,48 @@ class Win32Platform final : public Platform {
   }
 
   void FindEnd(FindHandle h) override { FindClose(reinterpret_cast<HANDLE>(h)); }
+
+  WinError Hide(const std::string& path) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return LastError();
+    if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
+      return winerr::kSuccess;
+    if (!SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN))
+      return LastError();
+    return winerr::kSuccess;
+  }
+
+  // An open that shares nothing: every other open of the file fails with 32 while it is held.
+  // Windows removes the file when its last handle closes, also when the process ends without
+  // closing it. A file whose removal is still under way refuses opens with 5 for a moment.
+  WinError TakeLock(const std::string& path, Handle* out) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    for (int attempt = 0;; ++attempt) {
+      const HANDLE h =
+          CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        *out = reinterpret_cast<Handle>(h);
+        return winerr::kSuccess;
+      }
+      const WinError error = LastError();
+      if (error != winerr::kAccessDenied || attempt == 20)
+        return error;
+      Sleep(1);
+    }
+  }
+
+  WinError ReleaseLock(const std::string& /*path*/, Handle h) override {
+    if (!CloseHandle(AsHandle(h)))
+      return LastError();
+    return winerr::kSuccess;
+  }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "files/cp1251.h"
 #include "files/io_error.h"
+#include "files/texts.h"
 
 namespace ern {
 
@@ -195,6 +196,132 @@ WinError InspectFile(const std::string& path, TJournalEntry* entry) {
   return winerr::kSuccess;
 }
 
+std::string ReportJournalPath() {
+  return std::string("ОТЧЕТЫ\\.journal"_w);
+}
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t cut = path.find_last_of('\\');
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
+}
+
+WinError SyncFile(const std::string& path) {
+  Platform& platform = ActivePlatform();
+  Platform::Handle handle = 0;
+  const WinError opened =
+      platform.Open(path, FileAccess::Write, FileCreation::OpenExisting, &handle);
+  if (opened == winerr::kFileNotFound || opened == winerr::kPathNotFound)
+    return winerr::kSuccess;
+  if (opened != winerr::kSuccess)
+    return opened;
+  const WinError flushed = platform.Flush(handle);
+  const WinError closed = platform.Close(handle);
+  return flushed != winerr::kSuccess ? flushed : closed;
+}
+
+WinError SyncEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path) {
+  Platform& platform = ActivePlatform();
+  std::vector<std::string> folders;  // of the files that are gone
+  for (const TJournalEntry& entry : entries) {
+    std::uint32_t attributes = 0;
+    WinError error = platform.Attributes(entry.Path, &attributes);
+    if (error == winerr::kFileNotFound || error == winerr::kPathNotFound) {
+      const std::string folder = FolderOf(entry.Path);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+      continue;
+    }
+    if (error == winerr::kSuccess)
+      error = SyncFile(entry.Path);
+    if (error != winerr::kSuccess) {
+      if (failed_path != nullptr)
+        *failed_path = entry.Path;
+      return error;
+    }
+  }
+  for (const std::string& folder : folders) {
+    const WinError error = platform.FlushFolder(folder);
+    // A folder that is gone holds no file to keep.
+    if (error != winerr::kSuccess && error != winerr::kPathNotFound &&
+        error != winerr::kFileNotFound) {
+      if (failed_path != nullptr)
+        *failed_path = folder;
+      return error;
+    }
+  }
+  return winerr::kSuccess;
+}
+
+TJournalFile::~TJournalFile() {
+  Close();
+}
+
+WinError TJournalFile::Close() {
+  if (!open_)
+    return winerr::kSuccess;
+  open_ = false;
+  return platform_->Close(handle_);
+}
+
+void TJournalFile::Append(std::string_view bytes) {
+  const bool first = !open_;
+  if (first) {
+    Platform& platform = ActivePlatform();
+    Platform::Handle handle = 0;
+    if (const WinError e =
+            platform.Open(path_, FileAccess::Write, FileCreation::OpenAlways, &handle))
+      throw IoError(static_cast<std::int32_t>(e), path_);
+    platform_ = &platform;
+    handle_ = handle;
+    open_ = true;
+    on_disk_ = true;
+    std::uint64_t size = 0;
+    WinError e = platform.Size(handle, &size);
+    // The recovery removes every journal before a run starts: one that is there is not ours to
+    // overwrite.
+    if (e == winerr::kSuccess && size != 0) {
+      on_disk_ = false;
+      e = winerr::kAlreadyExists;
+    }
+    if (e != winerr::kSuccess) {
+      Close();
+      throw IoError(static_cast<std::int32_t>(e), path_);
+    }
+    // Hidden by its name where names hide; elsewhere the attribute is a courtesy to the staff,
+    // and the name matches no report pattern either way.
+    platform.Hide(path_);
+  }
+  WinError e = platform_->Write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  if (e == winerr::kSuccess)
+    e = platform_->Flush(handle_);
+  // The first entry also makes the journal's own name durable.
+  if (e == winerr::kSuccess && first)
+    e = platform_->FlushFolder(FolderOf(path_));
+  if (e != winerr::kSuccess)
+    throw IoError(static_cast<std::int32_t>(e), path_);
+}
+
+void TJournalFile::Remove() {
+  if (!on_disk_)
+    return;
+  Platform& platform = ActivePlatform();
+  const WinError closed = Close();
+  if (closed != winerr::kSuccess)
+    throw IoError(static_cast<std::int32_t>(closed), path_);
+  const WinError removed = platform.Remove(path_);
+  if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
+    throw IoError(static_cast<std::int32_t>(removed), path_);
+  on_disk_ = false;
+  const std::string folder = FolderOf(path_);
+  if (const WinError e = platform.FlushFolder(folder))
+    throw IoError(static_cast<std::int32_t>(e), folder);
+}
+
+void TJournalFile::Release() {
+  Close();
+  on_disk_ = false;
+}
+
 void TReportJournal::Begin(std::string_view report_name) {
   report_name_.assign(report_name);
   entries_.clear();
@@ -210,12 +337,47 @@ void TReportJournal::Record(std::string_view path) {
   const WinError error = InspectFile(file, &entry);
   if (error != winerr::kSuccess)
     throw IoError(static_cast<std::int32_t>(error), file);
+  if (file_ != nullptr) {
+    std::string bytes = file_->OnDisk() ? std::string() : SerialiseHeader(report_name_);
+    bytes += SerialiseEntry(entry);
+    file_->Append(bytes);
+  }
   entries_.push_back(std::move(entry));
 }
 
 void TReportJournal::Clear() {
   report_name_.clear();
   entries_.clear();
+}
+
+void TReportJournal::Remove() {
+  if (file_ != nullptr)
+    file_->Remove();
+}
+
+void TReportJournal::Release() {
+  if (file_ != nullptr)
+    file_->Release();
+}
+
+WinError TReportJournal::TakeBack() {
+  WinError error = RestoreEntries(entries_);
+  if (error == winerr::kSuccess)
+    error = SyncEntries(entries_);
+  entries_.clear();
+  if (file_ == nullptr)
+    return error;
+  if (error != winerr::kSuccess) {
+    file_->Release();
+    return error;
+  }
+  try {
+    file_->Remove();
+  } catch (const IoError& e) {
+    file_->Release();
+    return static_cast<WinError>(e.Code());
+  }
+  return winerr::kSuccess;
 }
 
 std::string TReportJournal::SerialiseHeader(std::string_view report_name) {
@@ -268,12 +430,15 @@ std::optional<TReportJournal> TReportJournal::Parse(std::string_view bytes, bool
   return journal;
 }
 
-WinError RestoreEntries(const std::vector<TJournalEntry>& entries) {
+WinError RestoreEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path) {
   WinError first = winerr::kSuccess;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const WinError error = RestoreEntry(*it);
-    if (first == winerr::kSuccess)
+    if (first == winerr::kSuccess && error != winerr::kSuccess) {
       first = error;
+      if (failed_path != nullptr)
+        *failed_path = it->Path;
+    }
   }
   return first;
 }

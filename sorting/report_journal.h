@@ -8,8 +8,10 @@
 // cuts only within the last 128 bytes. So the old size and the old last 128 bytes are enough to
 // put any file back, and the restore needs nothing but the entries.
 //
-// The entries have a byte form (Serialise, Parse) so that they can be kept in a file and
-// replayed after the program was stopped in the middle of a report.
+// The entries have a byte form (Serialise, Parse). A run keeps them durably in the hidden file
+// "ОТЧЕТЫ\.journal": the header and each entry are written and made durable before the first byte
+// of that entry's file changes, so that the recovery at the next start can put the files back
+// after the program was stopped in the middle of a report (crash, kill, power cut).
 #pragma once
 
 #include <cstdint>
@@ -31,19 +33,72 @@ struct TJournalEntry {
   bool operator==(const TJournalEntry&) const = default;
 };
 
+// The journal file of the run: "ОТЧЕТЫ\.journal" (hidden; not a report name).
+std::string ReportJournalPath();
+
+// The durable copy of a journal: its hidden file, written and made durable entry by entry.
+class TJournalFile {
+ public:
+  explicit TJournalFile(std::string path) : path_(std::move(path)) {}
+  // An open journal file is released as it is: what it holds stays for the recovery.
+  ~TJournalFile();
+  TJournalFile(const TJournalFile&) = delete;
+  TJournalFile& operator=(const TJournalFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Whether the file has been created and not yet removed.
+  bool OnDisk() const { return on_disk_; }
+  // Appends bytes and makes them durable; the first append creates the file, which must be
+  // empty, and makes its name durable too. Raises IoError with the journal's path.
+  void Append(std::string_view bytes);
+  // Removes the file and makes the removal durable. Raises IoError.
+  void Remove();
+  // Lets the file go as it is, for the recovery at the next start.
+  void Release();
+
+ private:
+  WinError Close();
+
+  std::string path_;
+  bool on_disk_ = false;
+  bool open_ = false;
+  Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
+  Platform::Handle handle_ = 0;
+};
+
 class TReportJournal {
  public:
   static constexpr std::size_t kTailSize = 128;
 
-  // Starts the journal of one report: no entries yet.
+  // A journal in memory only.
+  TReportJournal() = default;
+  // A journal that is also kept durably in file (at ReportJournalPath for a run).
+  explicit TReportJournal(TJournalFile* file) : file_(file) {}
+
+  // Starts the journal of one report: no entries yet, nothing written.
   void Begin(std::string_view report_name);
   // Takes an entry for path unless the report has one for that file already (names compared
   // without regard to case, as the file system does). Looks at the file outside the sharing
   // rule, so a slot may hold it open for writing. Raises IoError, with path, where the file
-  // exists but cannot be looked at: a file that could not be put back is never touched.
+  // exists but cannot be looked at: a file that could not be put back is never touched. A
+  // journal with a file writes the entry there and makes it durable before it returns (the
+  // first one creates the file, with the header); a failure raises IoError with the journal's
+  // path, and the entry is not taken.
   void Record(std::string_view path);
-  // The report is archived: its changes stay.
+  // The report is archived: its changes stay. The journal file is not touched.
   void Clear();
+
+  // Whether the journal file of this report has been created and not yet removed.
+  bool OnDisk() const { return file_ != nullptr && file_->OnDisk(); }
+  // The report's changes are durable and it is archived: removes the journal file and makes
+  // the removal durable. Raises IoError with the journal's path.
+  void Remove();
+  // A report that failed: puts its files back (RestoreEntries), makes that durable, then
+  // removes the journal file. Never raises; gives 0 or the first code. Where a file could not
+  // be put back, the journal file stays for the recovery at the next start.
+  WinError TakeBack();
+  // Lets the journal file go as it is, for the recovery at the next start.
+  void Release();
 
   const std::string& ReportName() const { return report_name_; }
   const std::vector<TJournalEntry>& Entries() const { return entries_; }
@@ -61,6 +116,7 @@ class TReportJournal {
  private:
   std::string report_name_;
   std::vector<TJournalEntry> entries_;
+  TJournalFile* file_ = nullptr;  // null: in memory only
 };
 
 // Takes the entry of one file as it is now, without any check against a journal. Gives 0 or
@@ -70,7 +126,21 @@ WinError InspectFile(const std::string& path, TJournalEntry* entry);
 // Puts every file of the entries back to its recorded state, the last entry first: a file that
 // existed gets its old size and last bytes back, a file that did not is removed. A file that
 // already is as recorded is left untouched, so a restore may be repeated. Tries every entry;
-// gives 0, or the code of the first entry that could not be put back.
-WinError RestoreEntries(const std::vector<TJournalEntry>& entries);
+// gives 0, or the code of the first entry that could not be put back (and its path, where
+// failed_path is given).
+WinError RestoreEntries(const std::vector<TJournalEntry>& entries,
+                        std::string* failed_path = nullptr);
+
+// Makes the files of the entries durable as they are now: each existing file's content, and
+// the folder of each file that is missing (a removal). Gives 0 or the first code (and its
+// path, where failed_path is given).
+WinError SyncEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path = nullptr);
+
+// Makes the content of one closed file durable; a missing file is no failure.
+WinError SyncFile(const std::string& path);
+
+// The folder part of a path ("ОТЧЕТЫ\Новые" of "ОТЧЕТЫ\Новые\x.rpt"; empty: the working
+// directory).
+std::string FolderOf(std::string_view path);
 
 }  // namespace ern

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "files/cp1251.h"
 #include "files/folders.h"
 #include "files/line_file.h"
 #include "files/texts.h"
 #include "sorting/output_pool.h"
+#include "sorting/recovery.h"
 #include "sorting/report_journal.h"
+#include "sorting/run_lock.h"
 
 namespace ern {
 
@@ -17,8 +20,40 @@ bool IsRecordLine(std::string_view line) {
   return line.size() >= 27 && line[2] == '.' && line[5] == '.';
 }
 
+void FlushFolderOrRaise(const std::string& folder) {
+  if (const WinError e = ActivePlatform().FlushFolder(folder))
+    throw IoError(static_cast<std::int32_t>(e), folder);
+}
+
+// Makes every file that the report changed durable before the report may leave "ОТЧЕТЫ": the
+// files open in slots through their LineFile, those whose slot was replaced during the report
+// by the platform, and the names of the files the report created.
+void SyncReport(TOutputPool& pool, const TReportJournal& journal) {
+  bool created = false;
+  for (const TJournalEntry& entry : journal.Entries()) {
+    created = created || !entry.Existed;
+    bool in_slot = false;
+    for (int i = 0; i < pool.OutCount && !in_slot; ++i) {
+      FilesRec& slot = pool.OutFiles[static_cast<std::size_t>(i)];
+      if (slot.File.GetState() == LineFile::State::Writing &&
+          cp1251::EqualNoCase(OutputPath(slot.Name), entry.Path)) {
+        slot.File.Sync(Failure::Raise);
+        in_slot = true;
+      }
+    }
+    if (!in_slot) {
+      if (const WinError e = SyncFile(entry.Path))
+        throw IoError(static_cast<std::int32_t>(e), entry.Path);
+    }
+  }
+  if (created)
+    FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Новые"_w));
+}
+
 // Reads one report, routes its record lines and moves it to the archive. The report counts as
-// done only once it is archived: until then the journal can take every change back.
+// done only once it is archived: until then the journal can take every change back. The order
+// on disk: each journal entry durable before its file changes; the output durable before the
+// move; the move durable before the journal goes.
 void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& journal,
                    TRunLog& log) {
   log.Append(std::string("----- Обработка "_w) + name);
@@ -34,8 +69,10 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
         pool.RouteRecord(line);
     }
     report.CloseFile(Failure::Raise);
-    // Every line of the report is in its file before the report leaves "ОТЧЕТЫ".
-    pool.FlushSlots();
+    // Every line of the report is in its file, durably, before the report leaves "ОТЧЕТЫ".
+    const bool changed = journal.OnDisk();
+    if (changed)
+      SyncReport(pool, journal);
     RenamePath(path, std::string("ОТЧЕТЫ\\Старые\\"_w) + name, Failure::Raise);
   } catch (...) {
     if (report.GetState() != LineFile::State::Closed) {
@@ -44,13 +81,36 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     }
     throw;
   }
+  // Archived: from here on the report's lines stay, whatever fails.
+  const bool changed = journal.OnDisk();
   journal.Clear();
+  if (changed) {
+    try {
+      FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Старые"_w));
+      FlushFolderOrRaise(std::string("ОТЧЕТЫ"_w));
+      journal.Remove();
+    } catch (...) {
+      // The move may not be durable yet: the journal stays, and the recovery keeps the lines
+      // of a report that is archived.
+      journal.Release();
+      throw;
+    }
+  }
 }
 
 }  // namespace
 
 void ProcessReports(const TMainState& state, TRunLog& log) {
-  TReportJournal journal;
+  // One run at a time in a working folder, and never one before the folder is repaired.
+  TRunLock lock;
+  if (!lock.TakeOrRaise()) {
+    // No folder "ОТЧЕТЫ": nothing can be pending.
+    log.Append("Файлов отчетов нет"_w);
+    return;
+  }
+  RecoverReports();
+  TJournalFile journal_file(ReportJournalPath());
+  TReportJournal journal(&journal_file);
   TOutputPool pool(state, log, &journal);
   pool.Start();
   ListFolder listing;
@@ -74,7 +134,8 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
     // The error that ended the run is the one that leaves it; what fails while cleaning up
     // leaves no trace.
     pool.CloseQuietly();
-    RestoreEntries(journal.Entries());
+    // Where the files cannot all be put back, the journal stays for the recovery.
+    journal.TakeBack();
     journal.Clear();
     if (!listing_ended)
       listing.End();

@@ -1,8 +1,11 @@
 #include "sorting/start_up.h"
 
+#include <exception>
+
 #include "exchanges/discovery.h"
 #include "files/folders.h"
 #include "files/texts.h"
+#include "sorting/recovery.h"
 
 namespace ern {
 
@@ -14,8 +17,25 @@ void PrepareReportFolders() {
 }
 
 void StartUp(TMainState& state, TRunLog& log) {
-  FindExchanges(state, log);
-  PrepareReportFolders();
+  // The folder is repaired first; where that fails, the window still gets its register and
+  // folders, and the error follows them. No run can start on an unrepaired folder: every run
+  // recovers before it routes anything.
+  std::exception_ptr recovery_error;
+  try {
+    RecoverAtStartUp();
+  } catch (...) {
+    recovery_error = std::current_exception();
+  }
+  try {
+    FindExchanges(state, log);
+    PrepareReportFolders();
+  } catch (...) {
+    if (recovery_error)
+      std::rethrow_exception(recovery_error);
+    throw;
+  }
+  if (recovery_error)
+    std::rethrow_exception(recovery_error);
 }
 
 }  // namespace ern

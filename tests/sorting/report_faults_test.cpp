@@ -205,7 +205,8 @@ class ReportFaults : public FaultPlatform {
     const WinError e = FaultPlatform::Open(path, access, creation, out);
     if (e == 0 && path == report_)
       report_handle_ = *out;
-    if (e == 0 && path != report_ && access != FileAccess::Inspect)
+    // Output files only: the run's own journal is written between the report's reads too.
+    if (e == 0 && path.rfind(W("ОТЧЕТЫ\\Новые\\"), 0) == 0 && access != FileAccess::Inspect)
       outputs_.insert(*out);
     return e;
   }
