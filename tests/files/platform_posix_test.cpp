@@ -609,10 +609,14 @@ TEST_F(Posix, TooManyOpenFiles) {
     const rlimit few{64, 64};
     if (setrlimit(RLIMIT_NOFILE, &few) != 0)
       _exit(2);
+    // One open beforehand, so that the sanitizer's type check of the platform call has what it
+    // needs before no descriptor is left.
+    LineFile f;
+    f.OpenRead("missing.txt", Failure::Status);
+    IoStatus();
     std::vector<int> held;
     for (int fd; (fd = open("a.txt", O_RDONLY)) >= 0;)
       held.push_back(fd);
-    LineFile f;
     f.OpenRead("a.txt", Failure::Status);
     _exit(IoStatus() == 4 ? 0 : 1);
   }
