@@ -100,6 +100,7 @@ void TMainForm::BuildControls() {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(8, 88, 281, 49);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setTabChangesFocus(true);
 

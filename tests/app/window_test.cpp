@@ -97,6 +97,7 @@ TEST_F(WindowTest, CaptionsAndItemsCarryOneSpaceAtEachEnd) {
 TEST_F(WindowTest, LogWrapsScrollsVerticallyAndTakesTyping) {
   TMainForm form;
   EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_FALSE(form.Memo1->isReadOnly());
   EXPECT_EQ(form.Memo1->maximumBlockCount(), 0);  // no limit
