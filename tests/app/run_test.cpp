@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
+#include "sorting/run_lock.h"
 #include "tests/app/app_support.h"
 
 namespace ern::test {
@@ -161,6 +163,29 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(form.close());
   EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
+  WriteReport("a.rpt", {kReport[1]});
+  TMainForm form;
+  BoxRecorder boxes;
+  {
+    TRunLock other;
+    ASSERT_TRUE(other.TakeOrRaise());
+    Press(form.PlayBitBtn);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+              "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
+                  std::filesystem::current_path().string());
+    EXPECT_EQ(Controls(form), kRunning);
+    EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
+  }
+  Press(form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(Utf8(boxes.Boxes[1].Text), "Выполнено");
+  EXPECT_EQ(Controls(form), kDone);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"a.rpt"}));
 }
 
 // The item the user checks is the sort mode of the run, and so names the output file.
