@@ -1,0 +1,222 @@
+// The recovery at a start: what a run stopped in the middle of a report left behind, put right.
+#include "sorting/recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "files/fault_platform.h"
+#include "files/io_error.h"
+#include "files/line_file.h"
+#include "sorting/report_journal.h"
+#include "sorting/run_lock.h"
+#include "sorting/start_up.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/sorting/sorting_support.h"
+
+namespace ern::test {
+namespace {
+
+std::string Out(std::string_view key) {
+  return W("ОТЧЕТЫ\\Новые\\") + std::string(key) + ".rpt";
+}
+std::string OutUtf8(std::string_view key) {
+  return "ОТЧЕТЫ/Новые/" + std::string(key) + ".rpt";
+}
+
+// A report stopped half-way: the journal holds entries for an existing file (whose end mark
+// the append cut), a short one, and a file the report created; all three have changed since.
+class StoppedReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    MakeFolders("ОТЧЕТЫ/Новые");
+    MakeFolders("ОТЧЕТЫ/Старые");
+    WriteBytes("ОТЧЕТЫ/a.rpt", "the report\r\n");
+    WriteBytes(OutUtf8("cut"), marked_);
+    WriteBytes(OutUtf8("short"), "0123");
+    TReportJournal journal;
+    journal.Begin("a.rpt");
+    for (const char* key : {"cut", "short", "new"})
+      journal.Record(Out(key));
+    bytes_ = journal.Serialise();
+    for (const char* key : {"cut", "short", "new"}) {
+      LineFile file;
+      file.OpenAppend(Out(key), Failure::Status);
+      if (IoStatus() != 0)
+        file.OpenNew(Out(key));
+      file.WriteLine(std::string(200, 'n'));
+      file.CloseFile();
+    }
+  }
+  void ExpectRestored() {
+    EXPECT_EQ(ReadBytes(OutUtf8("cut")), marked_);
+    EXPECT_EQ(ReadBytes(OutUtf8("short")), "0123");
+    EXPECT_FALSE(Exists(OutUtf8("new")));
+  }
+  void ExpectKept() {
+    EXPECT_EQ(ReadBytes(OutUtf8("cut")), Kept(marked_) + std::string(200, 'n') + "\r\n");
+    EXPECT_EQ(ReadBytes(OutUtf8("short")), "0123" + std::string(200, 'n') + "\r\n");
+    EXPECT_EQ(ReadBytes(OutUtf8("new")), std::string(200, 'n') + "\r\n");
+  }
+  void WriteJournal(std::string_view bytes) { WriteBytes("ОТЧЕТЫ/.journal", bytes); }
+
+  WorkFolder folder_;
+  std::string marked_ = std::string(150, 'm') + "\r\n\x1A" + "tail";
+  std::string bytes_;
+};
+
+TEST_F(StoppedReport, PendingReportGetsItsFilesBack) {
+  WriteJournal(bytes_);
+  RecoverReports();
+  ExpectRestored();
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"a.rpt", "Новые", "Старые"}));
+}
+
+TEST_F(StoppedReport, ArchivedReportKeepsItsLines) {
+  WriteJournal(bytes_);
+  std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  RecoverReports();
+  ExpectKept();
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+}
+
+// The archive holding a file of the report's name (the move failed with 183): still pending.
+TEST_F(StoppedReport, PendingWinsOverAnArchivedNamesake) {
+  WriteJournal(bytes_);
+  WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "older");
+  RecoverReports();
+  ExpectRestored();
+}
+
+// A journal cut anywhere after its header: the entries that are whole are restored, the torn
+// one named a file that was not touched yet.
+TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
+  const std::size_t header = TReportJournal::SerialiseHeader("a.rpt").size();
+  const std::size_t first =
+      TReportJournal::SerialiseEntry(TReportJournal::Parse(bytes_)->Entries()[0]).size();
+  // Torn inside the second entry: the first ("cut") comes back; "short" and "new" are as the
+  // report left them, since under the real run they would not have been touched.
+  WriteJournal(bytes_.substr(0, header + first + 5));
+  RecoverReports();
+  EXPECT_EQ(ReadBytes(OutUtf8("cut")), marked_);
+  EXPECT_EQ(ReadBytes(OutUtf8("short")), "0123" + std::string(200, 'n') + "\r\n");
+  EXPECT_TRUE(Exists(OutUtf8("new")));
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+}
+
+// Torn within the header (or empty): no entry was durable, so no file was touched.
+TEST_F(StoppedReport, JournalTornInItsHeaderIsRemoved) {
+  for (std::size_t cut :
+       {std::size_t{0}, std::size_t{5}, TReportJournal::SerialiseHeader("a.rpt").size() - 1}) {
+    WriteJournal(bytes_.substr(0, cut));
+    RecoverReports();
+    EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal")) << cut;
+    ExpectKept();
+  }
+}
+
+TEST_F(StoppedReport, NoJournalNothingToDo) {
+  RecoverReports();
+  ExpectKept();
+}
+
+// A file that cannot be put back (it lost bytes in front of its tail): an IoError, and the
+// journal stays for the next try; the next try after the cause is gone completes.
+TEST_F(StoppedReport, RecoveryThatCannotCompleteRaisesAndKeepsTheJournal) {
+  WriteJournal(bytes_);
+  WriteBytes(OutUtf8("cut"), "lost");
+  try {
+    RecoverReports();
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 31);
+    EXPECT_EQ(e.Path(), Out("cut"));
+  }
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/.journal"), bytes_);
+  WriteBytes(OutUtf8("cut"), marked_);
+  RecoverReports();
+  ExpectRestored();
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+}
+
+// The recovery fails at each of its platform calls in turn; after each, a recovery without
+// faults completes it, whatever the first one had done.
+TEST_F(StoppedReport, RecoveryStoppedAtEveryCallCanBeRepeated) {
+  const std::string cut = ReadBytes(OutUtf8("cut")), shorter = ReadBytes(OutUtf8("short")),
+                    created = ReadBytes(OutUtf8("new"));
+  for (std::uint64_t n = 1;; ++n) {
+    WriteJournal(bytes_);
+    WriteBytes(OutUtf8("cut"), cut);
+    WriteBytes(OutUtf8("short"), shorter);
+    WriteBytes(OutUtf8("new"), created);
+    FaultPlatform faults;
+    bool failed = false;
+    {
+      ScopedPlatform use(faults);
+      faults.FailAt(n, winerr::kGenFailure);
+      try {
+        RecoverReports();
+      } catch (const IoError&) {
+        failed = true;
+      }
+    }
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    if (!faults.Fired()) {
+      EXPECT_FALSE(failed);
+      ExpectRestored();
+      EXPECT_GT(n, 10u);
+      break;
+    }
+    // Some failures change nothing (the release of a file that was only looked at): then the
+    // recovery has completed all the same.
+    if (failed)
+      RecoverReports();
+    ExpectRestored();
+    EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+    if (HasFailure() || n > 500)
+      break;
+  }
+}
+
+// The start-up recovers before the discovery; a failed recovery still leaves the register and
+// the folders, then its error follows.
+TEST_F(StoppedReport, StartUpRecoversFirst) {
+  WriteJournal(bytes_);
+  TMainState state;
+  TMemoryLog log;
+  StartUp(state, log);
+  ExpectRestored();
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+}
+
+TEST_F(StoppedReport, FailedRecoveryAtStartUpStillDiscovers) {
+  WriteJournal(bytes_);
+  WriteBytes(OutUtf8("cut"), "lost");
+  MakeFolders("Север");
+  WriteBytes("Север/pasport.dat", W("Site=Север\r\nCell=50\r\nNumber1=12345\r\n"));
+  std::filesystem::remove_all(DiskPath("ОТЧЕТЫ/Старые"));
+  TMainState state;
+  TMemoryLog log;
+  EXPECT_THROW(StartUp(state, log), IoError);
+  EXPECT_EQ(state.ExchangeCount, 1);
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/Старые"));
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/.journal"));
+}
+
+// While another run holds the lock, the start-up leaves the folder to it: that run recovers.
+TEST_F(StoppedReport, StartUpLeavesTheFolderToARunThatHoldsIt) {
+  WriteJournal(bytes_);
+  TRunLock other;
+  ASSERT_EQ(other.Take(), 0u);
+  TMainState state;
+  TMemoryLog log;
+  StartUp(state, log);
+  ExpectKept();
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/.journal"));
+  other.Release();
+  StartUp(state, log);
+  ExpectRestored();
+}
+
+}  // namespace
+}  // namespace ern::test
