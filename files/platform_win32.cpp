@@ -285,8 +285,10 @@ class Win32Platform final : public Platform {
     if (const WinError error = WidePath(path, &wide, true))
       return error;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-      return LastError();
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const WinError error = LastError();
+      return error == winerr::kFileNotFound ? winerr::kPathNotFound : error;  // no such folder
+    }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? winerr::kSuccess : winerr::kPathNotFound;
   }
 

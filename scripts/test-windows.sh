@@ -6,6 +6,7 @@
 #   scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 scripts/install-deps.sh --windows
 
@@ -24,7 +25,8 @@ build() {
 check_programs() {
   local dir=$1 triplet=$2 format=$3
   local programs
-  mapfile -t programs < <(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
+  mapfile -t programs < <(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' \
+    -not -path "$dir/wine-prefix/*" | sort)
   if [ ${#programs[@]} -eq 0 ]; then
     echo "no programs in $dir" >&2
     return 1
@@ -57,7 +59,7 @@ check_programs build/win64 x86_64-w64-mingw32 pei-x86-64
 echo "== Windows 64-bit tests under wine64"
 # A Wine prefix of the build's own, made once (wineboot takes some seconds) and then reused; one
 # wine server serves every test program of the run and ends with it.
-export WINEPREFIX="$PWD/build/win64/wine-prefix"
+export WINEPREFIX="$root/build/win64/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -75,7 +77,34 @@ fi
 }
 "$wineserver" -p </dev/null >/dev/null 2>&1
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# Wine's own services start with the first program and inherit its standard output: started
+# here, they do not hold a test's output pipe open after the test has ended (ctest would wait).
+"$wine64" wineboot </dev/null >/dev/null 2>&1
 
-ctest --test-dir build/win64 --output-on-failure -j "$jobs"
+ctest --test-dir build/win64 --output-on-failure -j "$jobs" --timeout 600
+
+echo "== ern-batch.exe over the sample working folder under wine64"
+# The process itself as the staff start it: every pending report sorted and archived, nothing on
+# standard error.
+work=$(mktemp -d)
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r sample "$work/sample"
+pending=$(find "$work/sample/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+(cd "$work/sample" && "$wine64" "$root/build/win64/batch/ern-batch.exe" --mode both \
+  >"$work/out.txt" 2>"$work/err.txt") || {
+  echo "ern-batch.exe failed:" >&2
+  cat "$work/err.txt" >&2
+  exit 1
+}
+left=$(find "$work/sample/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+archived=$(find "$work/sample/ОТЧЕТЫ/Старые" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+if [ -s "$work/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
+  [ "$archived" -ne "$pending" ] ||
+  ! tr -d '\r' <"$work/out.txt" | grep -qx "Обработано файлов отчетов: $pending"; then
+  echo "ern-batch.exe: unexpected result ($pending pending, $left left, $archived archived)" >&2
+  cat "$work/out.txt" "$work/err.txt" >&2
+  exit 1
+fi
+echo "  $pending reports sorted into $(find "$work/sample/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
 
 echo "== Windows builds and tests: $((SECONDS - started)) s"
