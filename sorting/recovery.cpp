@@ -70,8 +70,6 @@ void RecoverReports() {
     std::string failed;
     if (const WinError e = RestoreEntries(journal->Entries(), &failed))
       throw IoError(static_cast<std::int32_t>(e), failed);
-    if (const WinError e = SyncEntries(journal->Entries(), &failed))
-      throw IoError(static_cast<std::int32_t>(e), failed);
   }
   Platform& platform = ActivePlatform();
   const WinError removed = platform.Remove(file);

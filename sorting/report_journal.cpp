@@ -126,7 +126,10 @@ WinError RestoreEntry(const TJournalEntry& entry) {
     const WinError removed = platform.Remove(entry.Path);
     if (removed == winerr::kFileNotFound || removed == winerr::kPathNotFound)
       return winerr::kSuccess;
-    return removed;
+    if (removed != winerr::kSuccess)
+      return removed;
+    // The removal is durable before the journal that asked for it can go.
+    return platform.FlushFolder(FolderOf(entry.Path));
   }
   // The file that existed is gone: its content cannot come back from the tail alone.
   if (inspected == winerr::kSuccess && !now.Existed)
@@ -153,6 +156,9 @@ WinError RestoreEntry(const TJournalEntry& entry) {
                            static_cast<std::uint32_t>(entry.OldTail.size()));
   if (error == winerr::kSuccess)
     error = platform.Truncate(handle);
+  // Durable before the journal that asked for it can go.
+  if (error == winerr::kSuccess)
+    error = platform.Flush(handle);
   const WinError closed = platform.Close(handle);
   return error != winerr::kSuccess ? error : closed;
 }
@@ -217,39 +223,6 @@ WinError SyncFile(const std::string& path) {
   const WinError flushed = platform.Flush(handle);
   const WinError closed = platform.Close(handle);
   return flushed != winerr::kSuccess ? flushed : closed;
-}
-
-WinError SyncEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path) {
-  Platform& platform = ActivePlatform();
-  std::vector<std::string> folders;  // of the files that are gone
-  for (const TJournalEntry& entry : entries) {
-    std::uint32_t attributes = 0;
-    WinError error = platform.Attributes(entry.Path, &attributes);
-    if (error == winerr::kFileNotFound || error == winerr::kPathNotFound) {
-      const std::string folder = FolderOf(entry.Path);
-      if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-        folders.push_back(folder);
-      continue;
-    }
-    if (error == winerr::kSuccess)
-      error = SyncFile(entry.Path);
-    if (error != winerr::kSuccess) {
-      if (failed_path != nullptr)
-        *failed_path = entry.Path;
-      return error;
-    }
-  }
-  for (const std::string& folder : folders) {
-    const WinError error = platform.FlushFolder(folder);
-    // A folder that is gone holds no file to keep.
-    if (error != winerr::kSuccess && error != winerr::kPathNotFound &&
-        error != winerr::kFileNotFound) {
-      if (failed_path != nullptr)
-        *failed_path = folder;
-      return error;
-    }
-  }
-  return winerr::kSuccess;
 }
 
 TJournalFile::~TJournalFile() {
@@ -361,9 +334,7 @@ void TReportJournal::Release() {
 }
 
 WinError TReportJournal::TakeBack() {
-  WinError error = RestoreEntries(entries_);
-  if (error == winerr::kSuccess)
-    error = SyncEntries(entries_);
+  const WinError error = RestoreEntries(entries_);
   entries_.clear();
   if (file_ == nullptr)
     return error;

@@ -93,8 +93,8 @@ class TReportJournal {
   // The report's changes are durable and it is archived: removes the journal file and makes
   // the removal durable. Raises IoError with the journal's path.
   void Remove();
-  // A report that failed: puts its files back (RestoreEntries), makes that durable, then
-  // removes the journal file. Never raises; gives 0 or the first code. Where a file could not
+  // A report that failed: puts its files back (RestoreEntries, durably), then removes the
+  // journal file. Never raises; gives 0 or the first code. Where a file could not
   // be put back, the journal file stays for the recovery at the next start.
   WinError TakeBack();
   // Lets the journal file go as it is, for the recovery at the next start.
@@ -124,17 +124,13 @@ class TReportJournal {
 WinError InspectFile(const std::string& path, TJournalEntry* entry);
 
 // Puts every file of the entries back to its recorded state, the last entry first: a file that
-// existed gets its old size and last bytes back, a file that did not is removed. A file that
-// already is as recorded is left untouched, so a restore may be repeated. Tries every entry;
+// existed gets its old size and last bytes back, a file that did not is removed; each change is
+// made durable (the file, or the folder of a removed one). A file that already is as recorded
+// is left untouched, so a restore may be repeated. Tries every entry;
 // gives 0, or the code of the first entry that could not be put back (and its path, where
 // failed_path is given).
 WinError RestoreEntries(const std::vector<TJournalEntry>& entries,
                         std::string* failed_path = nullptr);
-
-// Makes the files of the entries durable as they are now: each existing file's content, and
-// the folder of each file that is missing (a removal). Gives 0 or the first code (and its
-// path, where failed_path is given).
-WinError SyncEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path = nullptr);
 
 // Makes the content of one closed file durable; a missing file is no failure.
 WinError SyncFile(const std::string& path);

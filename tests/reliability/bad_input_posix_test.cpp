@@ -1,0 +1,141 @@
+// Bad conditions that need another process or the system's help: a report that another process
+// is writing, a full disk, an output file that may not be written.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "files/io_error.h"
+#include "files/platform.h"
+#include "sorting/report_run.h"
+#include "sorting/start_up.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/sorting/sorting_support.h"
+
+namespace ern::test {
+namespace {
+
+std::optional<std::int32_t> StartAndRun(int mode) {
+  TMainState state;
+  TMemoryLog log;
+  try {
+    StartUp(state, log);
+    state.SortMode = mode;
+    ProcessReports(state, log);
+  } catch (const IoError& e) {
+    return e.Code();
+  }
+  return std::nullopt;
+}
+
+// A report held open for writing by another process, with the sharing rule's lock: the open of
+// the report fails with 32, the run ends, the report stays pending and leaves no trace.
+TEST(BadConditions, ReportThatAnotherProcessIsWriting) {
+  WorkFolder folder;
+  TScenario s = MixedScenario();
+  Lay(s);
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(ready[0]);
+    close(done[1]);
+    Platform::Handle h = 0;
+    const WinError e = NativePlatform().Open(W("ОТЧЕТЫ\\b.rpt"), FileAccess::Write,
+                                             FileCreation::OpenExisting, &h);
+    char byte = e == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(done[0], &byte, 1);  // holds the file until the test is done
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  EXPECT_EQ(StartAndRun(s.Mode), 32);
+  close(done[1]);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  close(ready[0]);
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/b.rpt"));
+  ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
+  // Once the writer is gone, the next run finishes the work.
+  EXPECT_EQ(StartAndRun(s.Mode), std::nullopt);
+  ExpectEveryLineOnce(s, {.AllArchived = true, .Clean = true});
+}
+
+// A full disk: the working folder on a file system of 256 KiB that the outputs overflow. The
+// run ends with 112 and leaves no trace; the journal, the restore and the lock need no space
+// beyond what they had.
+class FullDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    mount_point_ = folder_.Root() / "disk";
+    std::filesystem::create_directory(mount_point_);
+    if (mount("ern-test", mount_point_.c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    mounted_ = true;
+    std::filesystem::current_path(mount_point_);
+  }
+  void TearDown() override {
+    if (mounted_) {
+      std::filesystem::current_path(folder_.Root());
+      umount(mount_point_.c_str());
+    }
+  }
+  WorkFolder folder_;
+  std::filesystem::path mount_point_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, RunEndsWith112AndLeavesNoTrace) {
+  TScenario s;
+  s.Mode = 1;
+  std::string small = "01.03.2024 a record line of the first report\r\n";
+  std::string big;
+  for (int i = 0; big.size() < 200 * 1024; ++i)
+    big += "0" + std::to_string(1 + i % 9) + ".03.2024 " + std::string(100, 'x') + "\r\n";
+  s.Reports = {{"a.rpt", small}, {"b.rpt", big}};
+  s.Before["01.03.2024"] = "old\r\n";
+  Lay(s);
+  EXPECT_EQ(StartAndRun(1), 112);
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/b.rpt"));
+  ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
+}
+
+// An output file that may not be written (read-only, for a user who is not root): the append
+// fails with 5, so the first write fails with 103; the run ends and leaves no trace.
+TEST(BadConditions, ReadOnlyOutputFile) {
+  WorkFolder folder;
+  TScenario s = MixedScenario();
+  Lay(s);
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::current_path())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  fs::permissions(fs::current_path(), fs::perms::all);
+  fs::permissions(DiskPath("ОТЧЕТЫ/Новые/02.01.2024.rpt"), fs::perms(0444));
+  const pid_t run = fork();
+  if (run == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    const auto code = StartAndRun(s.Mode);
+    _exit(code.has_value() && *code == 103 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(run, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not end with 103";
+  ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
+  // The report in progress is the one that met the file; those before it are archived.
+  EXPECT_FALSE(Entries("ОТЧЕТЫ/Старые").size() == s.Reports.size());
+}
+
+}  // namespace
+}  // namespace ern::test
