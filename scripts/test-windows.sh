@@ -2,7 +2,8 @@
 # The Windows builds, cross-compiled with mingw-w64: installs what is missing, builds the core,
 # ern-batch and the test programs for 32-bit Windows (the system's own target: built and checked,
 # not run, since Debian has no 32-bit Wine beside wine64) and for 64-bit Windows, and runs the
-# 64-bit test programs through ctest under wine64, each program once.
+# 64-bit test programs through ctest under wine64 (each program as a few GoogleTest shards, not
+# once per test case: Wine's start costs more than most cases) and ern-batch.exe over the sample.
 #   scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +16,8 @@ started=$SECONDS
 
 build() {
   local dir=$1 toolchain=$2
-  cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DERN_BUILD_GUI=OFF -DERN_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERN_BUILD_GUI=OFF -DERN_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
