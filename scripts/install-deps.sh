@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need; installs nothing that
 # is there already. Needs root (or sudo) only where something is missing.
-#   scripts/install-deps.sh            the Linux build, its tests and the window
+#   scripts/install-deps.sh            the Linux build, its tests, the window and the fuzz targets
+#                                      (clang 16 with libFuzzer: scripts/fuzz.sh)
 #   scripts/install-deps.sh --windows  the Windows cross builds and Wine (scripts/test-windows.sh)
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   xvfb xauth fonts-wine fonts-dejavu-core
   x11-apps xdotool  # scripts/screenshot.sh: xwd grabs the window, xdotool presses its keys
   clang-format clang-tidy
+  clang-16 libclang-rt-16-dev
 )
 
 # Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit) and the 64-bit

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs the whole test suite of each build through ctest.
+# UndefinedBehaviorSanitizer) and runs the whole test suite of each build through ctest; then a
+# short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,5 @@ echo "== plain build"
 run_build build/release
 echo "== sanitizer build"
 run_build build/sanitize -DERN_SANITIZE=ON -DERN_BUILD_BENCHMARKS=OFF
+echo "== fuzz targets, 20 s each"
+scripts/fuzz.sh --short

@@ -52,7 +52,10 @@ TEST(BadReports, BinaryJunk) {
     s.Reports.push_back({"junk.rpt", Junk(random, 4000)});
     std::string shaped;
     for (int i = 0; i < 40; ++i) {
-      std::string line = "0" + std::to_string(1 + i % 9) + ".02.2024" + Junk(random, 40);
+      std::string line(1, '0');
+      line += std::to_string(1 + i % 9);
+      line += ".02.2024";
+      line += Junk(random, 40);
       for (char& c : line)
         if (c == '\r' || c == '\x1A')
           c = 'x';

@@ -51,10 +51,12 @@ std::string Pad(std::string line, std::size_t width) {
   return line;
 }
 
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+}
+
 std::string Date(int day, int month) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d.%02d.2024", day, month);
-  return text;
+  return TwoDigits(day) + "." + TwoDigits(month) + ".2024";
 }
 
 // A unique record line: the date, then the report's tag and the line's number; the hundred at
@@ -230,8 +232,12 @@ TScenario LargeScenario(int reports, int lines) {
   s.Mode = 1;
   for (int r = 0; r < reports; ++r) {
     std::string bytes = "header\r\n";
-    for (int i = 0; i < lines; ++i)
-      bytes += Record(Date(1 + (r * 7 + i) % 28, 1 + i % 2), "r" + std::to_string(r), i) + "\r\n";
+    for (int i = 0; i < lines; ++i) {
+      std::string tag(1, 'r');
+      tag += std::to_string(r);
+      bytes += Record(Date(1 + (r * 7 + i) % 28, 1 + i % 2), tag, i);
+      bytes += "\r\n";
+    }
     s.Reports.push_back({"report" + std::to_string(r) + ".rpt", bytes});
   }
   s.Before["01.01.2024"] = "before\r\n";
