@@ -170,9 +170,16 @@ std::string LineFile::ReadLine(Failure mode) {
       break;
     const char* from = buffer_ + pos_;
     const std::size_t left = fill_ - pos_;
-    std::size_t n = 0;
-    while (n < left && from[n] != kCr && from[n] != kEndMark)
-      ++n;
+    // The line ends at the first CR or end mark, whichever comes first.
+    std::size_t n = left;
+    if (const void* cr = std::memchr(from, kCr, n))
+      n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    if (const void* mark = std::memchr(from, kEndMark, n))
+      n = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    if (n == left && line.empty()) {
+      // The line goes on into the next block: room for it once rather than growing twice.
+      line.reserve(n + kBufferSize);
+    }
     line.append(from, n);
     pos_ += n;
     if (pos_ == fill_)

@@ -1,5 +1,8 @@
 #include "sorting/output_pool.h"
 
+#include <bit>
+#include <cstring>
+
 #include "files/cp1251.h"
 #include "files/texts.h"
 #include "sorting/sort_keys.h"
@@ -25,6 +28,39 @@ bool IsDeviceName(std::string_view base) {
       return true;
   }
   return false;
+}
+
+// Whether a slot's name and a key name one file (equal without regard to case). Every record
+// line compares its key with the names of the slots in use; names of one length differ mostly
+// in digits (dates, hundreds), which have no case. So the first differing byte is found a word
+// at a time, and letter by letter comparing starts only there: a digit rejects at once.
+bool SameFile(std::string_view name, std::string_view key) {
+  const std::size_t size = name.size();
+  if (size != key.size())
+    return false;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, name.data() + i, sizeof a);
+    std::memcpy(&b, key.data() + i, sizeof b);
+    if (a != b) {
+      const std::uint64_t differ = a ^ b;
+      i += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                        ? std::countr_zero(differ)
+                                        : std::countl_zero(differ)) /
+           8;
+      break;
+    }
+  }
+  while (i < size && name[i] == key[i])
+    ++i;
+  if (i == size)
+    return true;
+  // No letter stands below "A": two different bytes of which one is below it are no case pair.
+  if (static_cast<unsigned char>(name[i]) < 'A' || static_cast<unsigned char>(key[i]) < 'A')
+    return false;
+  return cp1251::EqualNoCase(name.substr(i), key.substr(i));
 }
 
 }  // namespace
@@ -67,7 +103,7 @@ std::int32_t KeyNameError(std::string_view key) {
 }
 
 TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* journal)
-    : state_(state), log_(log), journal_(journal) {}
+    : log_(log), journal_(journal), search_(state) {}
 
 void TOutputPool::Start() {
   for (FilesRec& slot : OutFiles)
@@ -90,12 +126,15 @@ void TOutputPool::Touch(int index, std::string_view path) {
 }
 
 void TOutputPool::RouteRecord(std::string_view line) {
-  const std::string key = SortKey(state_, line);
+  search_.SortKeyInto(line, &key_);
+  const std::string& key = key_;
   // Names that differ only in case are one file: comparing byte for byte would open it twice.
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
-    if (cp1251::EqualNoCase(slot.Name, key)) {
-      Touch(i, OutputPath(slot.Name));
+    if (SameFile(slot.Name, key)) {
+      // The path is made only for the first line of the report in this slot.
+      if (!touched_[static_cast<std::size_t>(i)])
+        Touch(i, OutputPath(slot.Name));
       slot.File.WriteLine(line, Failure::Raise);
       return;
     }

@@ -12,6 +12,7 @@
 #include "exchanges/run_log.h"
 #include "files/line_file.h"
 #include "sorting/report_journal.h"
+#include "sorting/sort_keys.h"
 
 namespace ern {
 
@@ -72,10 +73,12 @@ class TOutputPool {
   // Records the slot's file in the journal once per report, before its first change.
   void Touch(int index, std::string_view path);
 
-  const TMainState& state_;
   TRunLog& log_;
   TReportJournal* journal_;
   std::array<bool, kSlots> touched_{};
+  // The keys of the run's lines: the register does not change while a pool is in use.
+  TKeySearch search_;
+  std::string key_;  // the key of the line being routed; its memory serves every line
 };
 
 }  // namespace ern

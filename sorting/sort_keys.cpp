@@ -1,6 +1,7 @@
 #include "sorting/sort_keys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/texts.h"
 
@@ -11,30 +12,84 @@ namespace {
 // Column 23, counted from 0.
 constexpr std::size_t kNumberColumn = 22;
 constexpr std::size_t kNumberWidth = 5;
+constexpr std::size_t kDateWidth = 10;
 
-// Only the first occurrence counts: a number that also stands earlier in the line does not
-// match, however often it follows at column 23.
-bool FirstAtNumberColumn(std::string_view line, const std::string& number) {
-  return !number.empty() && line.find(number) == kNumberColumn;
+// Every line is tried against up to 202 numbers, so the cheap test comes first: does the number
+// stand at column 23 at all? A number of five characters, as the passports write them, is
+// compared with the five characters there at once, packed into the low 40 bits of a word.
+std::uint64_t Pack(const char* bytes) {
+  std::uint32_t head = 0;
+  std::memcpy(&head, bytes, sizeof head);
+  return head | static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[4])) << 32;
+}
+
+// Marks that no packed value equals: a line too short for column 27; a number of another
+// length than five (tested by its text); an empty number (never matches).
+constexpr std::uint64_t kNoFive = ~std::uint64_t{0};
+constexpr std::uint64_t kOtherLength = std::uint64_t{1} << 63;
+constexpr std::uint64_t kEmpty = std::uint64_t{1} << 62;
+
+std::uint64_t FiveAtNumberColumn(std::string_view line) {
+  return line.size() >= kNumberColumn + kNumberWidth ? Pack(line.data() + kNumberColumn) : kNoFive;
+}
+
+std::uint64_t Packed(const std::string& number) {
+  if (number.empty())
+    return kEmpty;
+  return number.size() == kNumberWidth ? Pack(number.data()) : kOtherLength;
+}
+
+// Only the first occurrence counts: a number that also stands earlier does not match, however
+// often it follows at column 23. An earlier occurrence begins before column 23 and so lies
+// within the part of the line up to the last character but one of the number at column 23.
+bool NoEarlierOccurrence(std::string_view line, const std::string& number) {
+  return line.substr(0, kNumberColumn + number.size() - 1).find(number) == std::string_view::npos;
+}
+
+// A number of another length than five, by its text.
+bool OtherLengthFirstHere(std::string_view line, const std::string& number) {
+  return line.size() >= kNumberColumn + number.size() &&
+         line.compare(kNumberColumn, number.size(), number) == 0 &&
+         NoEarlierOccurrence(line, number);
+}
+
+// Whether the first occurrence of number in the line begins at column 23.
+bool FirstOccurrenceHere(std::string_view line, std::uint64_t five, const std::string& number) {
+  const std::uint64_t packed = Packed(number);
+  if (packed == five)
+    return NoEarlierOccurrence(line, number);
+  return packed == kOtherLength && OtherLengthFirstHere(line, number);
+}
+
+void AppendFallback(std::string_view line, std::string* key) {
+  key->append("АТС "_w);
+  if (line.size() > kNumberColumn)
+    key->append(line.substr(kNumberColumn, kNumberWidth));
+}
+
+int RegisteredCount(const TMainState& state) {
+  return std::clamp(state.ExchangeCount, 0, TMainState::kMaxExchanges);
 }
 
 }  // namespace
 
 std::string ExchangeKey(const TMainState& state, std::string_view line) {
-  const int count = std::clamp(state.ExchangeCount, 0, TMainState::kMaxExchanges);
+  const std::uint64_t five = FiveAtNumberColumn(line);
+  const int count = RegisteredCount(state);
   for (int i = 0; i < count; ++i) {
     const TPasport& exchange = state.Exchanges[static_cast<std::size_t>(i)];
-    if (FirstAtNumberColumn(line, exchange.Number1) || FirstAtNumberColumn(line, exchange.Number2))
+    if (FirstOccurrenceHere(line, five, exchange.Number1) ||
+        FirstOccurrenceHere(line, five, exchange.Number2)) {
       return exchange.Site;
+    }
   }
-  std::string key("АТС "_w);
-  if (line.size() > kNumberColumn)
-    key.append(line.substr(kNumberColumn, kNumberWidth));
+  std::string key;
+  AppendFallback(line, &key);
   return key;
 }
 
 std::string DateKey(std::string_view line) {
-  return std::string(line.substr(0, 10));
+  return std::string(line.substr(0, kDateWidth));
 }
 
 std::string SortKey(const TMainState& state, std::string_view line) {
@@ -43,8 +98,70 @@ std::string SortKey(const TMainState& state, std::string_view line) {
       return ExchangeKey(state, line);
     case 1:
       return DateKey(line);
+    default: {
+      // Built in place: one allocation where the key is too long for the string itself.
+      std::string key = ExchangeKey(state, line);
+      const std::string_view date = line.substr(0, kDateWidth);
+      key.reserve(key.size() + 1 + date.size());
+      key += ' ';
+      key += date;
+      return key;
+    }
+  }
+}
+
+TKeySearch::TKeySearch(const TMainState& state) : state_(state) {
+  const int count = RegisteredCount(state);
+  numbers_.reserve(2 * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const TPasport& exchange = state.Exchanges[static_cast<std::size_t>(i)];
+    numbers_.push_back(Packed(exchange.Number1));
+    numbers_.push_back(Packed(exchange.Number2));
+  }
+  other_lengths_ = std::find(numbers_.begin(), numbers_.end(), kOtherLength) != numbers_.end();
+}
+
+void TKeySearch::ExchangeKeyInto(std::string_view line, std::string* key) const {
+  const std::uint64_t five = FiveAtNumberColumn(line);
+  const std::uint64_t* const begin = numbers_.data();
+  const std::uint64_t* const end = begin + numbers_.size();
+  const std::uint64_t* at = begin;
+  for (;;) {
+    // Where every number has five characters (as the register's numbers mostly have), only
+    // the packed values need looking at: a plain search for the line's five characters.
+    at = other_lengths_ ? std::find_if(at, end,
+                                       [five](std::uint64_t packed) {
+                                         return packed == five || packed == kOtherLength;
+                                       })
+                        : std::find(at, end, five);
+    if (at == end)
+      break;
+    const auto j = static_cast<std::size_t>(at - begin);
+    const TPasport& exchange = state_.Exchanges[j / 2];
+    const std::string& number = j % 2 == 0 ? exchange.Number1 : exchange.Number2;
+    if (*at == five ? NoEarlierOccurrence(line, number) : OtherLengthFirstHere(line, number)) {
+      key->append(exchange.Site);
+      return;
+    }
+    ++at;
+  }
+  AppendFallback(line, key);
+}
+
+void TKeySearch::SortKeyInto(std::string_view line, std::string* key) const {
+  key->clear();
+  switch (state_.SortMode) {
+    case 0:
+      ExchangeKeyInto(line, key);
+      break;
+    case 1:
+      key->append(line.substr(0, kDateWidth));
+      break;
     default:
-      return ExchangeKey(state, line) + ' ' + DateKey(line);
+      ExchangeKeyInto(line, key);
+      key->push_back(' ');
+      key->append(line.substr(0, kDateWidth));
+      break;
   }
 }
 

@@ -1,8 +1,10 @@
 // The sort key of a record line: the base name of the output file that receives it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchanges/main_state.h"
 
@@ -15,5 +17,25 @@ std::string ExchangeKey(const TMainState& state, std::string_view line);
 std::string DateKey(std::string_view line);
 // The key for state.SortMode: 0 exchange, 1 date, any other both joined by one space.
 std::string SortKey(const TMainState& state, std::string_view line);
+
+// SortKey for the many lines of one run, which changes neither the register nor SortMode (the
+// state must not change while a TKeySearch of it is in use): the numbers of the register lie
+// side by side, so that the linear search of every line runs over a small block of memory, and
+// the key is written into a string whose memory serves from line to line. Gives exactly the
+// keys of SortKey.
+class TKeySearch {
+ public:
+  explicit TKeySearch(const TMainState& state);
+  void SortKeyInto(std::string_view line, std::string* key) const;
+
+ private:
+  void ExchangeKeyInto(std::string_view line, std::string* key) const;
+
+  const TMainState& state_;
+  // Number1 and Number2 of each exchange in register order, each packed where it has five
+  // characters, else a mark that sends the test to the text itself.
+  std::vector<std::uint64_t> numbers_;
+  bool other_lengths_ = false;  // some number has another length than five
+};
 
 }  // namespace ern

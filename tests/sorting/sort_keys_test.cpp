@@ -96,6 +96,17 @@ TEST_P(SortKeyTest, KeyOfLine) {
   EXPECT_EQ(U(SortKey(state, W(c.Line))), c.Key) << c.Line;
 }
 
+// The pool's search, with the register prepared once, gives the same keys; the string it writes
+// into holds the key of the last line only.
+TEST_P(SortKeyTest, PreparedSearchGivesTheSameKey) {
+  const KeyCase& c = GetParam();
+  const TMainState state = Register(c.Exchanges, c.Mode);
+  const TKeySearch search(state);
+  std::string key = W("ключ прошлой строки");
+  search.SortKeyInto(W(c.Line), &key);
+  EXPECT_EQ(U(key), c.Key) << c.Line;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SortKeyTest, testing::ValuesIn(KeyCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -103,6 +114,9 @@ TEST(SortKey, OnlyRegisteredEntriesAreSearched) {
   TMainState state = Register({{"Север", "11111"}, {"Юг", "22222"}}, 0);
   state.ExchangeCount = 1;  // the entry after the count means nothing
   EXPECT_EQ(U(ExchangeKey(state, W(Rec("01.02.2003", "22222", "")))), "АТС 22222");
+  std::string key;
+  TKeySearch(state).SortKeyInto(W(Rec("01.02.2003", "22222", "")), &key);
+  EXPECT_EQ(U(key), "АТС 22222");
 }
 
 TEST(SortKey, PartsAreTheKeysOfTheirModes) {
