@@ -14,6 +14,7 @@ packages=(
   x11-apps xdotool  # scripts/screenshot.sh: xwd grabs the window, xdotool presses its keys
   clang-format clang-tidy
   clang-16 libclang-rt-16-dev
+  strace time  # scripts/bench-run.sh: system calls and peak memory of the measured runs
 )
 
 # Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit) and the 64-bit
