@@ -2,13 +2,6 @@
 // runs. It does what the window does from its opening to the end of one run: the exchange
 // discovery, the two report folders, then the run in the chosen sort mode. The run log goes to
 // standard output; an error that the window would show in its error box goes to standard error.
-#ifdef _WIN32
-#include <direct.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,8 +9,8 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "batch/console.h"
 #include "batch/options.h"
 #include "batch/print_log.h"
 #include "exchanges/main_state.h"
@@ -59,14 +52,6 @@ bool IsUtf8(std::string_view text) {
   return pending == 0;
 }
 
-bool ChangeFolder(const std::string& folder) {
-#ifdef _WIN32
-  return ::_chdir(folder.c_str()) == 0;  // the name in the code page of the command line
-#else
-  return ::chdir(folder.c_str()) == 0;
-#endif
-}
-
 int Run(const ern::batch::TBatchOptions& options) {
   static ern::TMainState state;  // the register of the window, 101 passports
   ern::batch::TPrintLog log(stdout);
@@ -101,12 +86,10 @@ int main(int argc, char** argv) {
   // A reader of the log that goes away must not kill a run half-way through a report.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);  // the log and the messages are UTF-8
-#endif
+  ern::batch::SetUpStreams();
 
   const ern::batch::TBatchOptions options =
-      ern::batch::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+      ern::batch::ParseOptions(ern::batch::Arguments(argc, argv));
   if (!options.Error.empty()) {
     PrintError("ern-batch: " + options.Error);
     std::fputs(ern::batch::UsageText(), stderr);
@@ -116,7 +99,7 @@ int main(int argc, char** argv) {
     std::fputs(ern::batch::UsageText(), stdout);
     return std::fflush(stdout) == 0 ? kDone : kRunFailed;
   }
-  if (!options.Folder.empty() && !ChangeFolder(options.Folder)) {
+  if (!options.Folder.empty() && !ern::batch::ChangeFolder(options.Folder)) {
     PrintError("ern-batch: не удается перейти в папку «" + options.Folder +
                "»: " + std::strerror(errno));
     return kBadArguments;

@@ -1,11 +1,15 @@
 // ern-batch as the staff run it: a process over a working folder, judged by its exit status, what
 // it prints and what it leaves on disk.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,9 +23,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path of the build machine as this program sees it: in the Windows build run under Wine, the
+// build machine's files are on a drive of their own.
+std::string HostPath(std::string path) {
+#ifdef ERN_HOST_FILES_DRIVE
+  if (path.starts_with('/')) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    path = ERN_HOST_FILES_DRIVE + path;
+  }
+#endif
+  return path;
+}
+
 std::string BatchProgram() {
   const char* path = std::getenv("ERN_BATCH");
-  return path != nullptr && *path != '\0' ? path : ERN_BATCH_DEFAULT;
+  return HostPath(path != nullptr && *path != '\0' ? path : ERN_BATCH_DEFAULT);
+}
+
+// The test's names are UTF-8; on Windows a narrow path would mean the ANSI code page.
+fs::path Native(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
 }
 
 TProcessResult Batch(const std::vector<std::string>& args) {
@@ -154,7 +180,7 @@ TEST_F(BatchTest, TakesAnAbsoluteFolder) {
   WriteFixedFolder("работа/");
   MakeFolders("elsewhere");
   fs::current_path("elsewhere");
-  const TProcessResult run = Batch({(folder_.Root() / "работа").string(), "--mode", "date"});
+  const TProcessResult run = Batch({Utf8(folder_.Root() / Native("работа")), "--mode", "date"});
   fs::current_path(folder_.Root());
 
   EXPECT_EQ(run.Status, 0) << run.Err;
@@ -227,16 +253,56 @@ TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), std::vector<std::string>{});
 }
 
+#ifdef _WIN32
+// Wine runs the Windows build here; where it differs from Windows, the test says so.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The passport's bytes locked by this process: the file opens, and its first read fails.
+class TUnreadablePassport {
+ public:
+  explicit TUnreadablePassport(const std::string& path) {
+    WriteBytes(path, Crlf({"Site=Сбой", "Cell=50", "Number1=42901"}));
+    file_ = CreateFileW(Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        0, nullptr);
+    OVERLAPPED whole{};
+    if (file_ == INVALID_HANDLE_VALUE ||
+        !LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                    MAXDWORD, &whole))
+      throw std::runtime_error("cannot lock " + path);
+  }
+  ~TUnreadablePassport() { CloseHandle(file_); }
+  TUnreadablePassport(const TUnreadablePassport&) = delete;
+  TUnreadablePassport& operator=(const TUnreadablePassport&) = delete;
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+#endif
+
 // A passport that opens but cannot be read ends the start before any run: the report stays and
-// the report folders are not created.
+// the report folders are not created. On Linux the passport is a link to /proc/self/mem, whose
+// first bytes cannot be read (EIO); on Windows the test holds a lock over all its bytes.
 TEST_F(BatchTest, AFailedDiscoveryEndsBeforeAnyRun) {
+#ifdef _WIN32
+  if (UnderWine())
+    GTEST_SKIP() << "Wine does not hold other processes' reads off a locked range";
+#endif
   WriteFixedFolder("");
   MakeFolders("Сбой");
+#ifdef _WIN32
+  const TUnreadablePassport passport("Сбой/pasport.dat");
+  const std::string error = "I/O error 33.";  // ERROR_LOCK_VIOLATION
+#else
   fs::create_symlink("/proc/self/mem", "Сбой/pasport.dat");
+  const std::string error = "I/O error 1117.";  // ERROR_IO_DEVICE, from EIO
+#endif
   const TProcessResult run = Batch({});
 
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "I/O error 1117.\nСбой\\pasport.dat\n");
+  EXPECT_EQ(run.Err, error + "\nСбой\\pasport.dat\n");
   EXPECT_EQ(run.Out.find("Найдено АТС"), std::string::npos) << run.Out;
   EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
 }
@@ -244,7 +310,7 @@ TEST_F(BatchTest, AFailedDiscoveryEndsBeforeAnyRun) {
 // The sample working folder of the sources: every passport as its folder says, every call record
 // of every report in exactly one output file.
 TEST_F(BatchTest, SortsTheSampleFolder) {
-  fs::copy(ERN_SAMPLE_FOLDER, "работа", fs::copy_options::recursive);
+  fs::copy(HostPath(ERN_SAMPLE_FOLDER), Native("работа"), fs::copy_options::recursive);
   std::vector<std::string> reports = Entries("работа/ОТЧЕТЫ");
   std::vector<std::string> records;
   for (const std::string& name : reports) {
@@ -287,16 +353,34 @@ TEST_F(BatchTest, SortsTheSampleFolder) {
   EXPECT_EQ(routed, records);
 }
 
-// A log that cannot be written does not stop the run half-way through a report.
-TEST_F(BatchTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
+// A log that cannot be written does not stop the run half-way through a report: a full disk
+// (Linux's /dev/full), and a reader of the log that has gone (a broken pipe: SIGPIPE on Linux,
+// ERROR_NO_DATA on Windows).
+class BatchLogTest : public ::testing::TestWithParam<bool> {
+ protected:
+  WorkFolder folder_;
+};
+
+TEST_P(BatchLogTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
+  const bool full_disk = GetParam();
+#ifdef _WIN32
+  if (full_disk)
+    GTEST_SKIP() << "Windows has no device that is always full; the broken pipe is its case";
+#endif
   WriteFixedFolder("");
-  const TProcessResult run = RunProcess(BatchProgram(), {"--mode", "exchange"}, "/dev/full");
+  const std::vector<std::string> args{"--mode", "exchange"};
+  const TProcessResult run = full_disk ? RunProcess(BatchProgram(), args, "/dev/full")
+                                       : RunProcess(BatchProgram(), args, TStdout::ReaderGone);
 
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "ern-batch: протокол не удалось вывести полностью\n");
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/Северная.rpt"), Crlf({kRecord1, kRecord2, kRecord3}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/АТС 43999.rpt"), Crlf({kRecord4}));
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), ReportBytes());
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, BatchLogTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "FullDisk" : "ReaderGone"; });
 
 TEST_F(BatchTest, HelpPrintsTheUsageAndDoesNothing) {
   WriteFixedFolder("");
@@ -356,6 +440,22 @@ TEST_F(BatchTest, WrongArgumentsShowTheUsageOnStandardError) {
   const TProcessResult wrong = Batch({"--mode", "week"});
 
   EXPECT_EQ(wrong.Err, "ern-batch: неверный режим «week»: exchange, date или both\n" + help.Out);
+}
+
+// Each argument reaches the program as it was given, whatever it holds: letters outside the
+// machine's code page (on Windows the arguments are read as UTF-16), blanks, quotes and
+// backslashes (the Windows command line quotes and escapes them). The error text gives both back.
+TEST_F(BatchTest, TheArgumentsReachItAsTheyWereGiven) {
+  const std::string folder = "рабочая папка \"№2\" \\ё\\";
+  const std::string option = "-ключ\\\"x";
+  const TProcessResult two = Batch({"Тест", folder});
+  const TProcessResult unknown = Batch({option});
+
+  EXPECT_EQ(two.Status, 2);
+  EXPECT_EQ(two.Err.substr(0, two.Err.find('\n') + 1),
+            "ern-batch: папка задана дважды: «Тест» и «" + folder + "»\n");
+  EXPECT_EQ(unknown.Err.substr(0, unknown.Err.find('\n') + 1),
+            "ern-batch: неизвестный параметр «" + option + "»\n");
 }
 
 TEST_F(BatchTest, AFolderThatCannotBeEnteredIsNamed) {

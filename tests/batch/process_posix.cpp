@@ -42,10 +42,8 @@ class TPipe {
   std::array<int, 2> fds_{-1, -1};
 };
 
-}  // namespace
-
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const char* out_file) {
+TProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                   TStdout out_kind, const char* out_file) {
   TPipe out;
   TPipe err;
   posix_spawn_file_actions_t actions;
@@ -57,6 +55,8 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_adddup2(&actions, out.Write(), 1);
   }
   posix_spawn_file_actions_adddup2(&actions, err.Write(), 2);
+  if (out_kind == TStdout::ReaderGone)
+    out.CloseRead();  // before the start: not even the first line finds a reader
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -76,7 +76,9 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
   TProcessResult result;
   std::array<pollfd, 2> polled{{{out.Read(), POLLIN, 0}, {err.Read(), POLLIN, 0}}};
   std::array<std::string*, 2> targets{&result.Out, &result.Err};
-  int open_streams = 2;
+  int open_streams = 0;
+  for (const pollfd& stream : polled)
+    open_streams += stream.fd >= 0 ? 1 : 0;  // poll skips a negative one
   while (open_streams > 0) {
     if (::poll(polled.data(), polled.size(), -1) < 0) {
       if (errno == EINTR)
@@ -104,6 +106,18 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
   }
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          TStdout out) {
+  return Run(program, args, out, nullptr);
+}
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const char* out_file) {
+  return Run(program, args, TStdout::Collected, out_file);
 }
 
 }  // namespace ern::test

@@ -1,0 +1,118 @@
+#include "batch/console.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ern::batch {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty())
+    return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (length == 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
+                                         wide.data(), length) != length)
+    return {};
+  return wide;
+}
+
+// A lone surrogate, which no UTF-8 can hold, becomes U+FFFD.
+std::string Utf8(const wchar_t* wide) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1)
+    return {};
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
+  utf8.pop_back();  // the terminating zero
+  return utf8;
+}
+
+bool IsConsole(std::FILE* stream) {
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+UINT console_code_page = 0;
+
+void GiveBackConsoleCodePage() {
+  SetConsoleOutputCP(console_code_page);
+}
+
+}  // namespace
+
+void SetUpStreams() {
+  const bool out_console = IsConsole(stdout);
+  const bool err_console = IsConsole(stderr);
+  // The console's code page belongs to the console, not to this process: it is set only where a
+  // console shows the streams, and set back when the program ends.
+  if (out_console || err_console) {
+    console_code_page = GetConsoleOutputCP();
+    if (console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+      std::atexit(GiveBackConsoleCodePage);
+  }
+  // The C library writes an unbuffered console stream a byte at a time, and a console shows each
+  // byte of a letter's UTF-8 on its own, as garbage: buffered, each line goes out whole (every
+  // line is flushed).
+  if (out_console)
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  if (err_console)
+    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
+  // argv holds the arguments in the ANSI code page, which loses every letter outside it.
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr)
+    return args;
+  for (int i = 1; i < count; ++i)
+    args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+bool ChangeFolder(const std::string& folder) {
+  const std::wstring wide = Wide(folder);
+  if (wide.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::_wchdir(wide.c_str()) == 0;  // sets errno from Windows' error, as chdir does
+}
+
+#else
+
+void SetUpStreams() {}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool ChangeFolder(const std::string& folder) {
+  return ::chdir(folder.c_str()) == 0;
+}
+
+#endif
+
+}  // namespace ern::batch

@@ -1,0 +1,167 @@
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/batch/process.h"
+
+namespace ern::test {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty())
+    return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (length == 0)
+    throw std::runtime_error("not UTF-8: " + utf8);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+// One argument as the C runtime and CommandLineToArgvW read it back: quoted where it is empty or
+// holds a blank or a quote; inside the quotes a quote is escaped, and so are the backslashes
+// before a quote or before the closing quote (elsewhere a backslash is itself).
+void AppendArgument(std::wstring* line, const std::wstring& arg) {
+  *line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    *line += arg;
+    return;
+  }
+  *line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line->append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    *line += c;
+  }
+  line->append(backslashes * 2, L'\\');
+  *line += L'"';
+}
+
+class THandle {
+ public:
+  THandle() = default;
+  explicit THandle(HANDLE h) { Reset(h); }
+  ~THandle() { Close(); }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  HANDLE Get() const { return h_; }
+  HANDLE* Receive() { return &h_; }
+  void Reset(HANDLE h) {
+    Close();
+    h_ = h == INVALID_HANDLE_VALUE ? nullptr : h;
+  }
+  void Close() {
+    if (h_ != nullptr)
+      CloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// A pipe whose writing end the child inherits; the reading end stays with this process.
+struct TPipe {
+  TPipe() {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(Read.Receive(), Write.Receive(), &inherited, 0) ||
+        !SetHandleInformation(Read.Get(), HANDLE_FLAG_INHERIT, 0))
+      throw std::runtime_error("CreatePipe failed");
+  }
+  THandle Read;
+  THandle Write;
+};
+
+// Reads until the last writer has gone (ERROR_BROKEN_PIPE).
+void ReadAll(HANDLE pipe, std::string* target) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr))
+    target->append(buffer, got);
+}
+
+TProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                   TStdout out_kind, const char* out_file) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  THandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                          OPEN_EXISTING, 0, nullptr));
+  if (nul.Get() == nullptr)
+    throw std::runtime_error("cannot open NUL");
+  TPipe out;
+  TPipe err;
+  THandle out_handle;
+  if (out_file != nullptr) {
+    out_handle.Reset(CreateFileW(Wide(out_file).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                                 nullptr));
+    if (out_handle.Get() == nullptr)
+      throw std::runtime_error(std::string("cannot open ") + out_file);
+  }
+  if (out_kind == TStdout::ReaderGone)
+    out.Read.Close();  // before the start: not even the first line finds a reader
+
+  // The program's own name is quoted as it is: argv[0] knows no escapes.
+  const std::wstring application = Wide(program);
+  std::wstring line = L"\"" + application + L"\"";
+  for (const std::string& arg : args)
+    AppendArgument(&line, Wide(arg));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.Get();
+  startup.hStdOutput = out_file != nullptr ? out_handle.Get() : out.Write.Get();
+  startup.hStdError = err.Write.Get();
+  PROCESS_INFORMATION started{};
+  // Without a console of its own: no window opens, and its streams are the pipes alone.
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                      nullptr, nullptr, &startup, &started))
+    throw std::runtime_error("cannot start " + program + ": error " +
+                             std::to_string(GetLastError()));
+  THandle process(started.hProcess);
+  CloseHandle(started.hThread);
+  // Only the child holds the writing ends now, so each pipe ends when the child does.
+  out.Write.Close();
+  err.Write.Close();
+  out_handle.Close();
+  nul.Close();
+
+  // Both streams are read side by side, so that neither pipe can fill and stall the child.
+  TProcessResult result;
+  std::thread err_reader(ReadAll, err.Read.Get(), &result.Err);
+  if (out.Read.Get() != nullptr)
+    ReadAll(out.Read.Get(), &result.Out);
+  err_reader.join();
+
+  DWORD code = 0;
+  if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.Get(), &code))
+    throw std::runtime_error("cannot wait for " + program);
+  result.Status = static_cast<int>(code);
+  return result;
+}
+
+}  // namespace
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          TStdout out) {
+  return Run(program, args, out, nullptr);
+}
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const char* out_file) {
+  return Run(program, args, TStdout::Collected, out_file);
+}
+
+}  // namespace ern::test
