@@ -26,16 +26,34 @@ QString FamilyOfFile(const QString& font_file) {
   return family;
 }
 
+// Windows' own "MS Sans Serif", where the font file is not there. Elsewhere only the file
+// counts: a family of that name on Linux may be any substitute.
+QString SystemFamily() {
+#ifdef Q_OS_WIN
+  const QString windows_own = QStringLiteral("MS Sans Serif");
+  if (QFontDatabase::hasFamily(windows_own))
+    return windows_own;
+#endif
+  return QString();
+}
+
 }  // namespace
 
 QFont WindowFont(const QString& font_file) {
-  const QString family = FamilyOfFile(font_file);
+  QString family = FamilyOfFile(font_file);
+  if (family.isEmpty())
+    family = SystemFamily();
   if (!family.isEmpty()) {
     QFont font(family);
     font.setPixelSize(13);
     return font;
   }
+#ifdef Q_OS_WIN
+  // Its TrueType cousin, where the bitmap font is not offered (DirectWrite has no bitmap fonts).
+  QFont font(QStringLiteral("Microsoft Sans Serif"));
+#else
   QFont font(QStringLiteral("DejaVu Sans"));
+#endif
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;

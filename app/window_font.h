@@ -11,8 +11,9 @@ namespace ern {
 inline constexpr const char* kMsSansSerifFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 
 // "MS Sans Serif" from font_file with a pixel size of 13 (its 8-point strike: a character height
-// of 11 pixels plus 2 of internal leading); where the file is missing or unusable, DejaVu Sans at
-// 11 pixels, which takes about the same room.
+// of 11 pixels plus 2 of internal leading); where the file is missing or unusable, Windows' own
+// "MS Sans Serif" on Windows, or else DejaVu Sans (Microsoft Sans Serif on Windows) at 11 pixels,
+// which takes about the same room.
 QFont WindowFont(const QString& font_file = QString::fromUtf8(kMsSansSerifFile));
 
 }  // namespace ern
