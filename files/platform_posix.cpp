@@ -2,7 +2,8 @@
 //
 // Names: the system's paths are Windows-1251 with "\" separators; on disk the names are UTF-8.
 // A path is resolved one component at a time, exact spelling first, then a search of the folder
-// for a name equal without regard to case; a path whose exact spelling exists costs one stat().
+// for a name equal without regard to case; a path whose exact spelling exists costs one stat(),
+// a missing one a read of its folder unless its names are known (folder_names_posix.h).
 //
 // Sharing: every disk-file open but Inspect takes an open file description lock on the whole
 // file (read lock for Read, write lock otherwise). Such locks conflict between descriptors of
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "files/cp1251.h"
+#include "files/folder_names_posix.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -207,6 +209,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 // Searches a folder for an entry whose name equals wanted without regard to case; gives its
 // on-disk name. Entries that Windows-1251 cannot write take no part.
 std::optional<std::string> FindVariant(const std::string& folder, std::string_view wanted) {
+  if (posix::KnownMissing(folder, wanted))
+    return std::nullopt;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr)
     return std::nullopt;
