@@ -3,7 +3,9 @@
 # ern-batch and the test programs for 32-bit Windows (the system's own target: built and checked,
 # not run, since Debian has no 32-bit Wine beside wine64) and for 64-bit Windows, and runs the
 # 64-bit test programs through ctest under wine64 (each program as a few GoogleTest shards, not
-# once per test case: Wine's start costs more than most cases) and ern-batch.exe over the sample.
+# once per test case: Wine's start costs more than most cases; batch_tests among them, which start
+# ern-batch.exe as a process) and ern-batch.exe over the sample. scripts/test.sh runs it after the
+# Linux builds.
 #   scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,6 +66,9 @@ export WINEPREFIX="$root/build/win64/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# Wine keeps file names, and reads a program's arguments, in the locale's character set; the tests'
+# names are Cyrillic, and a machine without a locale (LANG unset: ASCII) would lose them.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 wine64=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -76,7 +81,8 @@ fi
   echo "wineboot did not set up $WINEPREFIX" >&2
   exit 1
 }
-"$wineserver" -p </dev/null >/dev/null 2>&1
+# (A server of this prefix that is still running, from an earlier run or by hand, serves as well.)
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # Wine's own services start with the first program and inherit its standard output: started
 # here, they do not hold a test's output pipe open after the test has ended (ctest would wait).
@@ -85,27 +91,28 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 ctest --test-dir build/win64 --output-on-failure -j "$jobs" --timeout 600
 
 echo "== ern-batch.exe over the sample working folder under wine64"
-# The process itself as the staff start it: every pending report sorted and archived, nothing on
-# standard error.
+# The process itself as a scheduled run starts it, with the working folder as its argument: every
+# pending report sorted and archived, the log with Linux's line ends, nothing on standard error.
 work=$(mktemp -d)
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-cp -r sample "$work/sample"
-pending=$(find "$work/sample/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
-(cd "$work/sample" && "$wine64" "$root/build/win64/batch/ern-batch.exe" --mode both \
+folder="$work/рабочая папка"
+cp -r sample "$folder"
+pending=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+(cd "$work" && "$wine64" "$root/build/win64/batch/ern-batch.exe" --mode both "рабочая папка" \
   >"$work/out.txt" 2>"$work/err.txt") || {
   echo "ern-batch.exe failed:" >&2
   cat "$work/err.txt" >&2
   exit 1
 }
-left=$(find "$work/sample/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
-archived=$(find "$work/sample/ОТЧЕТЫ/Старые" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+left=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+archived=$(find "$folder/ОТЧЕТЫ/Старые" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
 if [ -s "$work/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
-  [ "$archived" -ne "$pending" ] ||
-  ! tr -d '\r' <"$work/out.txt" | grep -qx "Обработано файлов отчетов: $pending"; then
+  [ "$archived" -ne "$pending" ] || grep -q $'\r' "$work/out.txt" ||
+  ! grep -qx "Обработано файлов отчетов: $pending" "$work/out.txt"; then
   echo "ern-batch.exe: unexpected result ($pending pending, $left left, $archived archived)" >&2
   cat "$work/out.txt" "$work/err.txt" >&2
   exit 1
 fi
-echo "  $pending reports sorted into $(find "$work/sample/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
+echo "  $pending reports sorted into $(find "$folder/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
 
 echo "== Windows builds and tests: $((SECONDS - started)) s"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs the whole test suite of each build through ctest; then a
-# short run of each fuzz target.
+# UndefinedBehaviorSanitizer) and runs the whole test suite of each build through ctest; then the
+# Windows builds with their tests under Wine (scripts/test-windows.sh) and a short run of each fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,5 +24,9 @@ echo "== plain build"
 run_build build/release
 echo "== sanitizer build"
 run_build build/sanitize -DERN_SANITIZE=ON -DERN_BUILD_BENCHMARKS=OFF
+echo "== Windows builds"
+# The core, ern-batch and the test programs cross-built for 32- and 64-bit Windows; the 64-bit
+# test programs run under Wine (installs mingw-w64 and Wine where they are missing).
+scripts/test-windows.sh
 echo "== fuzz targets, 20 s each"
 scripts/fuzz.sh --short
