@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -118,27 +119,33 @@ TEST(KilledAtRandom, CleanRunLeavesEveryLineOnce) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
   }
+  // The moments are drawn within the length of a clean run. On a busy machine a run can take
+  // longer or shorter than the one measured: a run that ends before its kill narrows the later
+  // moments, and rounds go on until enough kills have landed inside a run.
   std::mt19937 random(20240301);
-  std::uniform_int_distribution<std::int64_t> moment(0, length.count());
+  std::int64_t latest = length.count();
   int killed = 0;
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 72 && killed < 16; ++round) {
     WorkFolder folder;
     Lay(scenario);
-    const std::chrono::microseconds delay{moment(random)};
+    const std::chrono::microseconds delay{
+        std::uniform_int_distribution<std::int64_t>(0, latest)(random)};
     {
       TChild run(BatchProgram(), {"--mode", ModeArgument(scenario.Mode)});
       SleepFor(delay);
       run.Signal(SIGKILL);
       const int status = run.Wait();
-      killed += status == 128 + SIGKILL;
       ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status << " " << run.Err();
+      if (status == 128 + SIGKILL)
+        ++killed;
+      else
+        latest = std::max<std::int64_t>(delay.count() * 3 / 4, 1000);
     }
     ExpectCleanRunFinishes(scenario, "killed after " + std::to_string(delay.count()) + " us");
     if (HasFailure())
       break;
   }
-  // Most moments fall inside the run.
-  EXPECT_GE(killed, 12);
+  EXPECT_GE(killed, 16);
 }
 
 }  // namespace
