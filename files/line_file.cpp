@@ -131,8 +131,9 @@ WinError LineFile::CutAtEndMark() {
     got += n;
   }
   const void* mark = std::memchr(buffer_, kEndMark, got);
+  // Without a mark, writing starts where the reads have left the position: after the last byte.
   if (mark == nullptr)
-    return p.Seek(handle_, start + got);
+    return winerr::kSuccess;
   const auto at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - buffer_);
   if (const WinError e = p.Seek(handle_, at))
     return e;
