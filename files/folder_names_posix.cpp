@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::size_t kMaxFolders = 8;
 constexpr std::size_t kMaxNames = std::size_t{1} << 18;
+// A smaller folder (by the size that stat gives it: on ext4 four blocks of entries, some 300
+// names) is read at every question: that is cheap, and a watch makes every write on its file
+// system a little dearer (the kernel looks for watchers of a written file's folder).
+constexpr long long kLearnFrom = 16384;
 
 // File systems whose changes all pass through this machine's kernel, so that inotify reports
 // every entry made, by any program. Network and user-space file systems are read every time.
@@ -125,6 +129,8 @@ class FolderNames {
       Forget(known, true);
       known = nullptr;
     }
+    if (known == nullptr && static_cast<long long>(st.st_size) < learn_from_)
+      return false;
     if (known == nullptr) {
       if (!Learn(path))
         return false;
@@ -142,6 +148,11 @@ class FolderNames {
     on_ = on;
     if (!on)
       ForgetAll();
+  }
+
+  void SetLearnFrom(long long folder_size) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    learn_from_ = folder_size;
   }
 
   long Reads() {
@@ -314,6 +325,7 @@ class FolderNames {
 
   std::mutex mutex_;
   bool on_ = true;
+  long long learn_from_ = kLearnFrom;
   int inotify_ = kUntried;
   std::vector<Folder> folders_;
   long reads_ = 0;
@@ -327,6 +339,10 @@ bool KnownMissing(const std::string& folder, std::string_view wanted) {
 
 void UseFolderNames(bool on) {
   FolderNames::Instance().SetOn(on);
+}
+
+void LearnFoldersFrom(long long folder_size) {
+  FolderNames::Instance().SetLearnFrom(folder_size < 0 ? kLearnFrom : folder_size);
 }
 
 long FolderNameReads() {

@@ -6,10 +6,12 @@
 // entry made in them since (inotify), whoever makes it. A name whose hash is not among them is
 // known to be missing; any other answer sends the caller to read the folder as before.
 //
-// Kept only for folders on local file systems (where inotify sees every change); at most a few
-// folders, each of at most about 260,000 names (4 MiB); entries that go away are not forgotten,
-// which only costs a read where a name comes back. Everything else — no inotify, no /proc, a
-// full queue of events, a folder replaced or moved — forgets what is kept and reads the folder.
+// Kept only for folders on local file systems (where inotify sees every change) that are large
+// enough for reading them to matter (16 KiB of entries by stat, some 300 names on ext4); at most
+// a few folders, each of at most about 260,000 names (4 MiB); entries that go away are not
+// forgotten, which only costs a read where a name comes back. Everything else — no inotify, no
+// /proc, a full queue of events, a folder replaced or moved — forgets what is kept and reads the
+// folder.
 #pragma once
 
 #include <string>
@@ -24,6 +26,10 @@ bool KnownMissing(const std::string& folder, std::string_view wanted);
 
 // For tests and measurements: off, every question is answered "not known".
 void UseFolderNames(bool on);
+
+// For tests: the size (as stat gives it) from which a folder's names are kept; negative: the
+// default.
+void LearnFoldersFrom(long long folder_size);
 
 // For tests: how many times a folder has been read to learn its names.
 long FolderNameReads();

@@ -25,8 +25,11 @@ using test::ReadBytes;
 using test::WorkFolder;
 using test::WriteBytes;
 
+// Folders of any size are learned here, so that small ones show what large ones do.
 class FolderNames : public testing::Test {
  protected:
+  FolderNames() { posix::LearnFoldersFrom(0); }
+  ~FolderNames() override { posix::LearnFoldersFrom(-1); }
   WorkFolder folder_;
 };
 
@@ -125,6 +128,21 @@ TEST_F(FolderNames, AFolderIsReadOnceForManyMissingNames) {
   }
   EXPECT_EQ(posix::FolderNameReads(), reads);
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые").size(), 2100u);
+}
+
+// A small folder is read at every question rather than learned; a large one is learned once.
+TEST_F(FolderNames, OnlyLargeFoldersAreLearned) {
+  posix::LearnFoldersFrom(-1);
+  WriteBytes("small/a.txt", "");
+  for (int i = 0; i < 1000; ++i)
+    WriteBytes("large/" + std::string(40, 'x') + std::to_string(i), "");
+  const long reads = posix::FolderNameReads();
+  EXPECT_EQ(OpenAppendCode("small\\b.txt"), 2);
+  EXPECT_EQ(OpenAppendCode("small\\c.txt"), 2);
+  EXPECT_EQ(posix::FolderNameReads(), reads);
+  EXPECT_EQ(OpenAppendCode("large\\b.txt"), 2);
+  EXPECT_EQ(OpenAppendCode("large\\c.txt"), 2);
+  EXPECT_EQ(posix::FolderNameReads(), reads + 1);
 }
 
 // Switched off, every missing name is answered by a read of its folder, with the same results.
