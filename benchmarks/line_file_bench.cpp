@@ -33,6 +33,21 @@ std::size_t ReadAll(const std::string& path) {
   return lines;
 }
 
+// The same with one string for every line, as the report run reads.
+std::size_t ReadAllInto(const std::string& path) {
+  LineFile file;
+  file.OpenRead(path);
+  std::size_t lines = 0;
+  std::string line;
+  while (!file.AtEnd()) {
+    file.ReadLine(&line);
+    benchmark::DoNotOptimize(line.data());
+    ++lines;
+  }
+  file.CloseFile();
+  return lines;
+}
+
 void BM_ReadLines_Disk(benchmark::State& state) {
   ScratchFolder folder;
   const std::string bytes = ReportBytes(kReportSize, Hundreds());
@@ -56,6 +71,18 @@ void BM_ReadLines_Memory(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
 }
 BENCHMARK(BM_ReadLines_Memory)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLinesInto_Memory(benchmark::State& state) {
+  MemoryPlatform platform;
+  const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
+  ScopedPlatform scoped(platform);
+  std::size_t lines = 0;
+  for (auto _ : state)
+    lines = ReadAllInto("report.rpt");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+BENCHMARK(BM_ReadLinesInto_Memory)->Unit(benchmark::kMillisecond);
 
 // The record filter as the report run applies it to every line.
 bool IsRecordLine(std::string_view line) {

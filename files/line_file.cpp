@@ -161,10 +161,17 @@ bool LineFile::Fill() {
 
 std::string LineFile::ReadLine(Failure mode) {
   std::string line;
+  ReadLine(&line, mode);
+  return line;
+}
+
+void LineFile::ReadLine(std::string* out, Failure mode) {
+  std::string& line = *out;
+  line.clear();
   if (state_ != State::Reading) {
     SetIoStatus(kNotOpenForReading, path_);
     FinishIo(mode);
-    return line;
+    return;
   }
   for (;;) {
     if (pos_ == fill_ && !Fill())
@@ -195,7 +202,6 @@ std::string LineFile::ReadLine(Failure mode) {
     break;  // at a line end or at the end mark, which stays
   }
   FinishIo(mode);
-  return line;
 }
 
 bool LineFile::AtEnd(Failure mode) {

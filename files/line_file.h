@@ -40,6 +40,8 @@ class LineFile {
   void OpenAppend(std::string_view path, Failure mode = Failure::Raise);
 
   std::string ReadLine(Failure mode = Failure::Raise);
+  // The same into *line, whose memory then serves from line to line.
+  void ReadLine(std::string* line, Failure mode = Failure::Raise);
   bool AtEnd(Failure mode = Failure::Raise);
   void WriteLine(std::string_view line, Failure mode = Failure::Raise);
   // Hands the buffered bytes to the platform now; the file stays open for writing.

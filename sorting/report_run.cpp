@@ -63,8 +63,9 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
   LineFile report;
   try {
     report.OpenRead(path, Failure::Raise);
+    std::string line;  // its memory serves every line of the report
     while (!report.AtEnd(Failure::Raise)) {
-      const std::string line = report.ReadLine(Failure::Raise);
+      report.ReadLine(&line, Failure::Raise);
       if (IsRecordLine(line))
         pool.RouteRecord(line);
     }
