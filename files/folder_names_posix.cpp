@@ -42,22 +42,25 @@ bool IsLocal(const struct statfs& fs) {
   }
 }
 
-// FNV-1a of the name folded to upper case, as the platform compares names.
-std::uint64_t NameHash(std::string_view cp1251_name) {
-  std::uint64_t hash = 14695981039346656037ull;
+// FNV-1a of the name folded to upper case, as the platform compares names. 32 bits: with a
+// quarter of a million names a missing one still collides once in some 16,000 questions, and a
+// collision only costs a read of the folder.
+std::uint32_t NameHash(std::string_view cp1251_name) {
+  std::uint32_t hash = 2166136261u;
   for (const char c : cp1251_name) {
     hash ^= static_cast<unsigned char>(cp1251::ToUpper(c));
-    hash *= 1099511628211ull;
+    hash *= 16777619u;
   }
   return hash == 0 ? 1 : hash;  // 0 marks a free place of the table
 }
 
-// A set of hashes, open addressing: 8 bytes a place, at most half of them taken.
+// A set of hashes, open addressing: 4 bytes a place, at most half of them taken (4 MiB for the
+// most names a folder is kept with).
 class HashSet {
  public:
   std::size_t Size() const { return count_; }
 
-  bool Contains(std::uint64_t hash) const {
+  bool Contains(std::uint32_t hash) const {
     if (places_.empty())
       return false;
     const std::size_t mask = places_.size() - 1;
@@ -69,7 +72,7 @@ class HashSet {
     }
   }
 
-  void Insert(std::uint64_t hash) {
+  void Insert(std::uint32_t hash) {
     if (2 * (count_ + 1) > places_.size())
       Grow();
     if (Place(&places_, hash))
@@ -77,7 +80,7 @@ class HashSet {
   }
 
  private:
-  static bool Place(std::vector<std::uint64_t>* places, std::uint64_t hash) {
+  static bool Place(std::vector<std::uint32_t>* places, std::uint32_t hash) {
     const std::size_t mask = places->size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       if ((*places)[i] == hash)
@@ -90,15 +93,15 @@ class HashSet {
   }
 
   void Grow() {
-    std::vector<std::uint64_t> bigger(places_.empty() ? 64 : 2 * places_.size(), 0);
-    for (const std::uint64_t hash : places_) {
+    std::vector<std::uint32_t> bigger(places_.empty() ? 64 : 2 * places_.size(), 0);
+    for (const std::uint32_t hash : places_) {
       if (hash != 0)
         Place(&bigger, hash);
     }
     places_.swap(bigger);
   }
 
-  std::vector<std::uint64_t> places_;
+  std::vector<std::uint32_t> places_;
   std::size_t count_ = 0;
 };
 

@@ -2,7 +2,7 @@
 // case. A path whose exact spelling is missing costs a read of its folder to rule out a name
 // that differs only in case; for a folder of many files (the output folder of a year of runs)
 // that read costs far more than the file operation. So the platform keeps, for a few folders,
-// the case-folded names (as 64-bit hashes) of their entries, and the kernel tells it of every
+// the case-folded names (as 32-bit hashes) of their entries, and the kernel tells it of every
 // entry made in them since (inotify), whoever makes it. A name whose hash is not among them is
 // known to be missing; any other answer sends the caller to read the folder as before.
 //
