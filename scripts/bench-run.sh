@@ -280,6 +280,21 @@ while IFS='|' read -r label wall shortest cpu rss; do
 done < "$results"
 echo "ratio: ern-batch with fsync off to the 128-byte floor; ern-batch to the 128-byte floor with an"
 echo "fsync per report; awk and Python to ern-batch in the same mode on the same folder."
+echo
+echo "== each as a ratio to ern-batch in the same mode (time of the other / time of ern-batch)"
+printf '%-9s %10s %10s %14s %11s %8s %8s %8s\n' "mode" "ern-batch" "floor 128" \
+  "128 + fsync" "floor 1 MiB" "cat" "awk" "python"
+for mode in exchange date both; do
+  e=$(wall_of "ern-batch $mode")
+  ue=$(wall_of "users: ern-batch $mode")
+  printf '%-9s %9ss %10s %14s %11s %8s %8s %8s\n' "$mode" "$(seconds "$e")" \
+    "$(ratio "$base" "$e")" "$(ratio "$base_fsync" "$e")" \
+    "$(ratio "$(wall_of "floor: read/write 1 MiB")" "$e")" "$(ratio "$(wall_of "cat of all reports")" "$e")" \
+    "$(ratio "$(wall_of "users: awk $mode")" "$ue")" "$(ratio "$(wall_of "users: python $mode")" "$ue")"
+done
+echo "(the floors against ern-batch on the main folder; awk and Python against ern-batch on the"
+echo "folder of --users-size MiB)"
+echo
 echo "ern-batch both, fsync off, to the 128-byte floor into as many files (21):" \
   "$(ratio "$(wall_of "ern-batch both, fsync off")" "$(wall_of "floor: read/write 128 B into 21 files")")"
 awk -v t="$(wall_of "many keys: ern-batch both")" -v n="$(wall_of "many keys: ern-batch both, fsync off")" \
