@@ -8,8 +8,7 @@
 
 namespace ern {
 
-// The text of the error box: for an IoError its message with the full-stop rule and its path on
-// a line of its own, for any other exception what() with the full-stop rule.
+// The text of the error box (FailureText), for the screen.
 QString ErrorBoxText(std::exception_ptr error);
 
 // Shows the error box: the application title as caption, the stop icon, one OK button.

@@ -14,9 +14,8 @@
 #include "batch/options.h"
 #include "batch/print_log.h"
 #include "exchanges/main_state.h"
-#include "files/io_error.h"
+#include "sorting/failure_text.h"
 #include "sorting/report_run.h"
-#include "sorting/run_lock.h"
 #include "sorting/start_up.h"
 
 namespace {
@@ -31,27 +30,6 @@ void PrintError(const std::string& utf8_text) {
   std::fflush(stderr);
 }
 
-bool IsUtf8(std::string_view text) {
-  int pending = 0;  // continuation bytes still due
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (pending > 0) {
-      if ((byte & 0xC0) != 0x80)
-        return false;
-      --pending;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      pending = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      pending = 2;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      pending = 3;
-    } else if (byte >= 0x80) {
-      return false;
-    }
-  }
-  return pending == 0;
-}
-
 int Run(const ern::batch::TBatchOptions& options) {
   static ern::TMainState state;  // the register of the window, 101 passports
   ern::batch::TPrintLog log(stdout);
@@ -59,19 +37,8 @@ int Run(const ern::batch::TBatchOptions& options) {
     ern::StartUp(state, log);
     state.SortMode = options.SortMode;
     ern::ProcessReports(state, log);
-  } catch (const ern::IoError& error) {
-    PrintError(ern::batch::ConsoleText(ern::ErrorText(error.Message(), error.Path())));
-    return kRunFailed;
-  } catch (const ern::RunBusyError& error) {
-    PrintError(ern::batch::ConsoleText(ern::ErrorText(error.Message(), error.Path())));
-    return kRunFailed;
-  } catch (const std::exception& error) {
-    // The system's own texts are Windows-1251; the library's come as UTF-8 (plain ASCII mostly).
-    const std::string text = ern::ErrorText(error.what(), "");
-    PrintError(IsUtf8(text) ? text : ern::batch::ConsoleText(text));
-    return kRunFailed;
   } catch (...) {
-    PrintError("ern-batch: неизвестная ошибка");
+    PrintError(ern::batch::ConsoleText(ern::FailureText(std::current_exception())));
     return kRunFailed;
   }
   if (log.Failed())

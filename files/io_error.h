@@ -49,7 +49,9 @@ namespace ern {
 
 // The text that the front ends show for an error: the message, with a full stop added when it is
 // not empty and its last byte comes after "." in Windows-1251, and, where a path is given, a line
-// feed and the path on a line of its own. Windows-1251 in, Windows-1251 out.
+// feed and the path on a line of its own. A byte of the path that shows as nothing (a control
+// byte, DEL, 0x98) is written as \xNN, so the user sees the whole name that was refused.
+// Windows-1251 in, Windows-1251 out.
 std::string ErrorText(std::string_view message, std::string_view path);
 
 }  // namespace ern

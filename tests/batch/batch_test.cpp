@@ -253,6 +253,20 @@ TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), std::vector<std::string>{});
 }
 
+// A refused name is shown whole: a date key holding byte 0 gives 123, and the path on standard
+// error shows the zero byte as an escape instead of ending there.
+TEST_F(BatchTest, ARefusedNameIsShownWithEveryByte) {
+  WriteFixedFolder("");
+  std::string record(W(kRecord1));
+  record[1] = '\0';
+  WriteBytes("ОТЧЕТЫ/отчет1.rpt", record + "\r\n");
+  const TProcessResult run = Batch({"--mode", "date"});
+
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "I/O error 123.\nОТЧЕТЫ\\Новые\\0\\x00.03.2024.rpt\n");
+  EXPECT_TRUE(Entries("ОТЧЕТЫ/Новые").empty());
+}
+
 #ifdef _WIN32
 // Wine runs the Windows build here; where it differs from Windows, the test says so.
 bool UnderWine() {

@@ -47,6 +47,22 @@ TEST(IoMessage, EveryCodeHasItsText) {
   }
 }
 
+TEST(ErrorText, MessageWithItsFullStopThenEveryByteOfThePathVisible) {
+  const struct {
+    std::string message, path, shown;
+  } kCases[] = {
+      {"File not found", "", "File not found."},
+      {"File not found", "a\\b.rpt", "File not found.\na\\b.rpt"},
+      {"abc.", "p", "abc.\np"},
+      {"", "p", "\np"},
+      {"I/O error 123", std::string("ab\0c", 4), "I/O error 123.\nab\\x00c"},
+      {"x", "\x01\x1f\x7f\x98\x99 \xff", "x.\n\\x01\\x1f\\x7f\\x98\x99 \xff"},
+      {"x", "a\nb\rc\x1a", "x.\na\\x0ab\\x0dc\\x1a"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(ErrorText(c.message, c.path), c.shown) << c.shown;
+}
+
 TEST(IoStatusMode, ReadingGivesThePendingCodeAndResetsIt) {
   EXPECT_EQ(IoStatus(), 0);
   SetIoStatus(5, "a");

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 
 #include "files/fault_platform.h"
 #include "files/io_error.h"
 #include "files/texts.h"
+#include "sorting/failure_text.h"
 #include "sorting/output_pool.h"
 #include "sorting/report_run.h"
 #include "tests/sorting/sorting_support.h"
@@ -193,6 +195,42 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultLoop{"ReplacementGenFailure", TwoReportsWithReplacement,
                               winerr::kGenFailure}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A log that runs out of memory at its nth line, as an allocation anywhere in a run may.
+class MemoryShortLog : public TMemoryLog {
+ public:
+  explicit MemoryShortLog(std::size_t fail_at) : fail_at_(fail_at) {}
+  void Append(std::string_view line) override {
+    if (Lines.size() + 1 == fail_at_)
+      throw std::bad_alloc();
+    TMemoryLog::Append(line);
+  }
+
+ private:
+  std::size_t fail_at_;
+};
+
+// Out of memory in the middle of a report ends the run like any error: the report's lines are
+// taken back, it stays pending, and the user reads "Out of memory.".
+TEST(ReportFaults, OutOfMemoryTakesTheReportBack) {
+  Scenario s = TwoReports();
+  s.Reports.resize(1);  // a.rpt alone: the listing's order does not matter
+  WorkFolder folder;
+  Lay(s);
+  SetRandomState(0);
+  MemoryShortLog log(4);  // "Создан 2": two keys of a.rpt written already
+  std::string shown;
+  try {
+    ProcessReports(Register({}, 0), log);
+  } catch (...) {
+    shown = FailureText(std::current_exception());
+  }
+  EXPECT_EQ(shown, "Out of memory.");
+  EXPECT_EQ(LogOf(log), (std::vector<std::string>{"----- Обработка a.rpt", "Создан 0: АТС 11111",
+                                                  "Создан 1: АТС 22222"}));
+  ExpectConsistent(s, log, "out of memory");
+  EXPECT_TRUE(Exists(Pending("a.rpt")));
+}
 
 // Fails one chosen operation of the report that a test names: its kth read, or its move.
 class ReportFaults : public FaultPlatform {
