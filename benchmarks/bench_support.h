@@ -171,6 +171,9 @@ class MemoryPlatform final : public Platform {
   WinError Move(const std::string&, const std::string&) override { return winerr::kSuccess; }
   WinError Remove(const std::string&) override { return winerr::kSuccess; }
   WinError Attributes(const std::string&, std::uint32_t*) override { return winerr::kFileNotFound; }
+  WinError Identify(const std::string&, FileIdentity*, std::uint64_t*) override {
+    return winerr::kFileNotFound;
+  }
   WinError MakeFolder(const std::string&) override { return winerr::kSuccess; }
   WinError FlushFolder(const std::string&) override { return winerr::kSuccess; }
   WinError FindFirst(const std::string&, FindHandle*, FolderEntry*) override {

@@ -6,9 +6,9 @@ namespace ern {
 
 const char* FaultPlatform::OpName(Op op) {
   static constexpr std::array<const char*, kOpCount> kNames = {
-      "Open",      "Read",     "Write",   "Size",   "Seek",       "Truncate",   "Kind",
-      "Flush",     "Close",    "Move",    "Remove", "Attributes", "MakeFolder", "FlushFolder",
-      "FindFirst", "FindNext", "FindEnd", "Hide",   "TakeLock",   "ReleaseLock"};
+      "Open",      "Read",     "Write",   "Size",   "Seek",       "Truncate",    "Kind",
+      "Flush",     "Close",    "Move",    "Remove", "Attributes", "MakeFolder",  "FlushFolder",
+      "FindFirst", "FindNext", "FindEnd", "Hide",   "TakeLock",   "ReleaseLock", "Identify"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -138,6 +138,13 @@ WinError FaultPlatform::Attributes(const std::string& path, std::uint32_t* attri
   if (const WinError e = Count(Op::Attributes))
     return e;
   return inner_.Attributes(path, attributes);
+}
+
+WinError FaultPlatform::Identify(const std::string& path, FileIdentity* identity,
+                                 std::uint64_t* size) {
+  if (const WinError e = Count(Op::Identify))
+    return e;
+  return inner_.Identify(path, identity, size);
 }
 
 WinError FaultPlatform::MakeFolder(const std::string& path) {

@@ -43,8 +43,9 @@ class FaultPlatform : public Platform {
     Hide,
     TakeLock,
     ReleaseLock,
+    Identify,
   };
-  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::ReleaseLock) + 1;
+  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::Identify) + 1;
   static const char* OpName(Op op);
 
   using Callback = std::function<void(Op op, std::uint64_t call)>;
@@ -86,6 +87,7 @@ class FaultPlatform : public Platform {
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
+  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;

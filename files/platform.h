@@ -63,6 +63,16 @@ inline constexpr std::uint32_t kFolder = 16;
 inline constexpr std::uint32_t kArchive = 32;
 }  // namespace attr
 
+// Which file a name stands for: two names of one file (links) give the same identity, any other
+// file that exists at the same time another one. On Linux the device and inode, on Windows the
+// volume serial number and the file index.
+struct FileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct FolderEntry {
   std::string Name;  // within its folder, as stored, in Windows-1251
   std::uint32_t Attributes = 0;
@@ -98,6 +108,10 @@ class Platform {
   virtual WinError Move(const std::string& from, const std::string& to) = 0;
   virtual WinError Remove(const std::string& path) = 0;
   virtual WinError Attributes(const std::string& path, std::uint32_t* attributes) = 0;
+  // The identity and the size of the file at path, without opening it for reading or writing
+  // (so outside the sharing rule). Fails as Attributes does (2, 3, ...); a folder gives 5.
+  virtual WinError Identify(const std::string& path, FileIdentity* identity,
+                            std::uint64_t* size) = 0;
   // Creates one folder whose parent exists; 183 where an entry of that name exists.
   virtual WinError MakeFolder(const std::string& path) = 0;
   // Makes the entries of a folder (its names, creations and removals) durable.

@@ -635,6 +635,20 @@ class PosixPlatform final : public Platform {
     return winerr::kSuccess;
   }
 
+  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override {
+    Resolved r;
+    if (const WinError e = Resolve(path, &r))
+      return e;
+    if (!r.exists)
+      return FailedWith(winerr::kFileNotFound);
+    if (S_ISDIR(r.st.st_mode))
+      return FailedWith(winerr::kAccessDenied);
+    identity->Volume = static_cast<std::uint64_t>(r.st.st_dev);
+    identity->Index = static_cast<std::uint64_t>(r.st.st_ino);
+    *size = static_cast<std::uint64_t>(r.st.st_size);
+    return winerr::kSuccess;
+  }
+
   WinError MakeFolder(const std::string& path) override {
     Resolved r;
     if (const WinError e = Resolve(path, &r))

@@ -268,6 +268,31 @@ class Win32Platform final : public Platform {
     return winerr::kSuccess;
   }
 
+  // An open without access rights shares everything, so it meets no holder of the file.
+  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override {
+    std::wstring wide;
+    if (const WinError error = WidePath(path, &wide))
+      return error;
+    const HANDLE file =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return LastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    WinError result = winerr::kSuccess;
+    if (!GetFileInformationByHandle(file, &info))
+      result = LastError();
+    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      result = winerr::kAccessDenied;
+    CloseHandle(file);
+    if (result != winerr::kSuccess)
+      return result;
+    identity->Volume = info.dwVolumeSerialNumber;
+    identity->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return winerr::kSuccess;
+  }
+
   WinError MakeFolder(const std::string& path) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))

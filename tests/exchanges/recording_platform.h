@@ -57,6 +57,9 @@ class RecordingPlatform : public Platform {
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override {
     return inner_.Attributes(path, attributes);
   }
+  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override {
+    return inner_.Identify(path, identity, size);
+  }
   WinError MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
   WinError FlushFolder(const std::string& path) override { return inner_.FlushFolder(path); }
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {

@@ -1,0 +1,62 @@
+// The identity of a file: what the recovery uses to tell a report from another file of the same
+// name, on every platform.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/platform.h"
+#include "tests/support/work_folder.h"
+
+namespace ern {
+namespace {
+
+using test::MakeFolders;
+using test::W;
+using test::WorkFolder;
+using test::WriteBytes;
+
+struct Identified {
+  WinError Error = 0;
+  FileIdentity Identity;
+  std::uint64_t Size = 0;
+};
+
+Identified Identify(const std::string& utf8_path) {
+  Identified out;
+  out.Error = ActivePlatform().Identify(W(utf8_path), &out.Identity, &out.Size);
+  return out;
+}
+
+TEST(FileIdentity, FollowsTheFileNotTheName) {
+  WorkFolder folder;
+  MakeFolders("ОТЧЕТЫ/Старые");
+  WriteBytes("ОТЧЕТЫ/отчет.rpt", "abcdef");
+  WriteBytes("ОТЧЕТЫ/другой.rpt", "abcdef");
+
+  const Identified report = Identify("ОТЧЕТЫ\\отчет.rpt");
+  ASSERT_EQ(report.Error, 0u);
+  EXPECT_EQ(report.Size, 6u);
+  // Any spelling of the name: the same file.
+  EXPECT_EQ(Identify("ОТЧЕТЫ\\ОТЧЕТ.RPT").Identity, report.Identity);
+  // Another file with the same bytes: another identity.
+  EXPECT_NE(Identify("ОТЧЕТЫ\\другой.rpt").Identity, report.Identity);
+  // A moved file keeps its identity under its new name.
+  ASSERT_EQ(ActivePlatform().Move(W("ОТЧЕТЫ\\отчет.rpt"), W("ОТЧЕТЫ\\Старые\\отчет.rpt")), 0u);
+  EXPECT_EQ(Identify("ОТЧЕТЫ\\Старые\\отчет.rpt").Identity, report.Identity);
+  // A new file under the old name is another file.
+  WriteBytes("ОТЧЕТЫ/отчет.rpt", "x");
+  const Identified newcomer = Identify("ОТЧЕТЫ\\отчет.rpt");
+  EXPECT_NE(newcomer.Identity, report.Identity);
+  EXPECT_EQ(newcomer.Size, 1u);
+}
+
+TEST(FileIdentity, MissingPathsAndFoldersFailAsAttributesDo) {
+  WorkFolder folder;
+  MakeFolders("ОТЧЕТЫ");
+  EXPECT_EQ(Identify("ОТЧЕТЫ\\нет.rpt").Error, winerr::kFileNotFound);
+  EXPECT_EQ(Identify("НЕТ\\нет.rpt").Error, winerr::kPathNotFound);
+  EXPECT_EQ(Identify("ОТЧЕТЫ").Error, winerr::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace ern
