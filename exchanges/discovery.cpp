@@ -34,6 +34,10 @@ void FindExchanges(TMainState& state, TRunLog& log) {
       code = listing.Next(&entry);
     }
     listing.End();
+    // A working folder that cannot be listed is no folder without exchanges: every line would
+    // go to the fallback key instead of its exchange.
+    if (code != 0 && !ListFolder::IsEnd(code))
+      throw IoError(code, WorkingFolderPath());
   }
   if (state.ExchangeCount == 0) {
     log.Append("АТС не найдены"_w);

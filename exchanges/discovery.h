@@ -15,7 +15,8 @@ std::int32_t ParseNumber(const std::string& text);
 
 // Empties and refills the register from the folders of the working directory, logging each
 // registered exchange, each rejected passport and the count. An IoError while a passport is read
-// propagates; the register keeps what was added before it.
+// propagates, and so does a listing of the working directory that fails (IoError with the
+// folder's full path); the register keeps what was added before it.
 void FindExchanges(TMainState& state, TRunLog& log);
 
 // Loads the passport of one folder into Pasport and validates it; logs a rejection.

@@ -1,5 +1,10 @@
 #include "files/folders.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "files/cp1251.h"
+
 namespace ern {
 
 void RenamePath(std::string_view path, std::string_view new_path, Failure mode) {
@@ -18,6 +23,16 @@ bool FolderExists(std::string_view path) {
 
 bool CreateFolder(std::string_view path) {
   return ActivePlatform().MakeFolder(std::string(path)) == winerr::kSuccess;
+}
+
+std::string WorkingFolderPath() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec)
+    return ".";
+  const std::u8string utf8 = here.u8string();
+  const auto text = cp1251::FromUtf8(std::string(utf8.begin(), utf8.end()));
+  return text ? *text : ".";
 }
 
 namespace {
@@ -70,6 +85,12 @@ std::int32_t ListFolder::Next(FolderEntry* entry) {
   } while (Skipped(found, accepted_));
   *entry = std::move(found);
   return 0;
+}
+
+bool ListFolder::IsEnd(std::int32_t code) {
+  return code == static_cast<std::int32_t>(winerr::kFileNotFound) ||
+         code == static_cast<std::int32_t>(winerr::kPathNotFound) ||
+         code == static_cast<std::int32_t>(winerr::kNoMoreFiles);
 }
 
 void ListFolder::End() {

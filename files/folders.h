@@ -17,6 +17,10 @@ void RenamePath(std::string_view path, std::string_view new_path, Failure mode =
 bool FolderExists(std::string_view path);
 bool CreateFolder(std::string_view path);
 
+// The full path of the working directory in Windows-1251, as the staff know their folder; "."
+// where it cannot be named so.
+std::string WorkingFolderPath();
+
 // One listing of a folder: Start, then Next while each gives 0, then End (always).
 class ListFolder {
  public:
@@ -33,6 +37,11 @@ class ListFolder {
   std::int32_t Next(FolderEntry* entry);
   // Releases the listing; does nothing where the start reported a code.
   void End();
+
+  // Whether a code of Start or Next ends a listing as an answer about the folder: 2 (no name
+  // matches), 3 (the folder is missing), 18 (no more entries). Any other code means the folder
+  // could not be read, and taking it for an empty folder would pass pending work over.
+  static bool IsEnd(std::int32_t code);
 
  private:
   Platform* platform_ = nullptr;  // the platform that started the listing

@@ -206,27 +206,36 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// Searches a folder for an entry whose name equals wanted without regard to case; gives its
-// on-disk name. Entries that Windows-1251 cannot write take no part.
-std::optional<std::string> FindVariant(const std::string& folder, std::string_view wanted) {
+// Searches a folder for an entry whose name equals wanted without regard to case: *found gets
+// its on-disk name, or stays empty. Entries that Windows-1251 cannot write take no part. A
+// folder that cannot be read gives its code: taking it for a folder without the name would let
+// a second file appear beside one that differs only in case, or take a file for missing.
+WinError FindVariant(const std::string& folder, std::string_view wanted,
+                     std::optional<std::string>* found) {
+  found->reset();
   if (posix::KnownMissing(folder, wanted))
-    return std::nullopt;
+    return winerr::kSuccess;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr)
-    return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* e = readdir(dir)) {
+    return Failed(errno);
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (e == nullptr) {
+      const int err = errno;
+      closedir(dir);
+      return err == 0 ? winerr::kSuccess : Failed(err);
+    }
     const std::string_view disk_name(e->d_name);
     if (disk_name == "." || disk_name == "..")
       continue;
     const auto w = cp1251::FromUtf8(disk_name);
     if (w && cp1251::EqualNoCase(*w, wanted)) {
-      found = std::string(disk_name);
-      break;
+      *found = std::string(disk_name);
+      closedir(dir);
+      return winerr::kSuccess;
     }
   }
-  closedir(dir);
-  return found;
 }
 
 // Maps a Windows-1251 path onto the disk. A missing last component is no failure (exists stays
@@ -308,7 +317,10 @@ WinError Resolve(const std::string& path, Resolved* r, bool allow_empty = false)
       if (errno != ENOENT)
         return Failed(errno);
       if (utf8[i] != "." && utf8[i] != "..") {
-        if (auto variant = FindVariant(prefix, parts[i])) {
+        std::optional<std::string> variant;
+        if (const WinError e = FindVariant(prefix, parts[i], &variant))
+          return e;
+        if (variant) {
           candidate = Join(prefix, *variant);
           name = *cp1251::FromUtf8(*variant);
           found = stat(candidate.c_str(), &st) == 0;
@@ -701,7 +713,17 @@ class PosixPlatform final : public Platform {
     if (dir == nullptr)
       return Failed(errno);
     auto listing = std::make_unique<Listing>();
-    while (const dirent* e = readdir(dir)) {
+    // readdir gives null at the end and on a failure alike; only errno tells them apart.
+    for (;;) {
+      errno = 0;
+      const dirent* e = readdir(dir);
+      if (e == nullptr) {
+        const int err = errno;
+        if (err == 0)
+          break;
+        closedir(dir);
+        return Failed(err);
+      }
       const auto name = cp1251::FromUtf8(e->d_name);
       if (!name || !posix::MatchesPattern(wanted, *name))
         continue;

@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // A journal left by a failure after the move is the next start's work.
-  ern::RecoverAtStartUp();
+  ern::TMemoryLog recovery_log;
+  ern::RecoverAtStartUp(recovery_log);
 
   // Which reports were taken up, in order, and which are archived.
   const std::string head("----- Обработка "_w);

@@ -1,5 +1,6 @@
 #include "sorting/recovery.h"
 
+#include <optional>
 #include <string>
 
 #include "files/io_error.h"
@@ -12,7 +13,8 @@ namespace ern {
 
 namespace {
 
-// The whole journal file; false where there is none.
+// The whole journal file; false where there is none. Errors name the folder, not the hidden
+// file.
 bool ReadJournal(const std::string& path, std::string* bytes) {
   Platform& platform = ActivePlatform();
   Platform::Handle handle = 0;
@@ -20,7 +22,7 @@ bool ReadJournal(const std::string& path, std::string* bytes) {
   if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
     return false;
   if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), path);
+    throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
   std::uint64_t size = 0;
   error = platform.Size(handle, &size);
   bytes->clear();
@@ -40,13 +42,32 @@ bool ReadJournal(const std::string& path, std::string* bytes) {
   if (error == winerr::kSuccess)
     error = closed;
   if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), path);
+    throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
   return true;
 }
 
-// Whether the report is still in "ОТЧЕТЫ" (the move to the archive has not happened).
-bool IsPending(const std::string& report_name) {
-  const std::string path = std::string("ОТЧЕТЫ\\"_w) + report_name;
+std::string PendingPath(const std::string& name) {
+  return std::string("ОТЧЕТЫ\\"_w) + name;
+}
+
+std::string ArchivedPath(const std::string& name) {
+  return std::string("ОТЧЕТЫ\\Старые\\"_w) + name;
+}
+
+// Whether the file at path is the report the journal speaks of.
+bool HoldsTheReport(const std::string& path, const TReportIdentity& report) {
+  TReportIdentity now;
+  const WinError error = IdentifyReport(path, &now);
+  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
+    return false;
+  if (error != winerr::kSuccess)
+    throw IoError(static_cast<std::int32_t>(error), path);
+  return now == report;
+}
+
+// A journal of the first version names its report only: a file of that name in "ОТЧЕТЫ" counts
+// as the report, still pending.
+bool PendingByName(const std::string& path) {
   std::uint32_t attributes = 0;
   const WinError error = ActivePlatform().Attributes(path, &attributes);
   if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
@@ -56,38 +77,80 @@ bool IsPending(const std::string& report_name) {
   return (attributes & attr::kFolder) == 0;
 }
 
+enum class Fate { Archived, ArchivedHalfWay, Unfinished };
+
+Fate FateOf(const TReportJournal& journal) {
+  const std::string pending = PendingPath(journal.ReportName());
+  const std::optional<TReportIdentity>& report = journal.ReportIdentity();
+  if (!report.has_value())
+    return PendingByName(pending) ? Fate::Unfinished : Fate::Archived;
+  if (!HoldsTheReport(ArchivedPath(journal.ReportName()), *report))
+    return Fate::Unfinished;
+  return HoldsTheReport(pending, *report) ? Fate::ArchivedHalfWay : Fate::Archived;
+}
+
+void FlushFolderOrRaise(const std::string& folder) {
+  if (const WinError e = ActivePlatform().FlushFolder(folder))
+    throw IoError(static_cast<std::int32_t>(e), folder);
+}
+
+// The second half of a move by link and unlink: the name in "ОТЧЕТЫ" goes; the file stays in
+// "Старые".
+void FinishMove(const std::string& name) {
+  const std::string pending = PendingPath(name);
+  const WinError removed = ActivePlatform().Remove(pending);
+  if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
+    throw IoError(static_cast<std::int32_t>(removed), pending);
+  FlushFolderOrRaise(ReportFolderPath());
+}
+
+void TakeBack(const TReportJournal& journal, TRunLog& log) {
+  std::string failed;
+  bool changed = false;
+  if (const WinError e = RestoreEntries(journal.Entries(), &failed, &changed))
+    throw IoError(static_cast<std::int32_t>(e), failed);
+  if (changed)
+    log.Append(std::string("Отменена незавершенная обработка "_w) + journal.ReportName());
+}
+
 }  // namespace
 
-void RecoverReports() {
+void RecoverReports(TRunLog& log) {
   const std::string file = ReportJournalPath();
   std::string bytes;
   if (!ReadJournal(file, &bytes))
     return;
   // A header that does not parse was torn as the first entry was written with it: that entry's
   // file was not touched yet.
-  if (const auto journal = TReportJournal::Parse(bytes);
-      journal.has_value() && IsPending(journal->ReportName())) {
-    std::string failed;
-    if (const WinError e = RestoreEntries(journal->Entries(), &failed))
-      throw IoError(static_cast<std::int32_t>(e), failed);
+  if (const auto journal = TReportJournal::Parse(bytes)) {
+    switch (FateOf(*journal)) {
+      case Fate::Archived:
+        break;
+      case Fate::ArchivedHalfWay:
+        FinishMove(journal->ReportName());
+        break;
+      case Fate::Unfinished:
+        TakeBack(*journal, log);
+        break;
+    }
   }
   Platform& platform = ActivePlatform();
   const WinError removed = platform.Remove(file);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
-    throw IoError(static_cast<std::int32_t>(removed), file);
-  const std::string folder = FolderOf(file);
-  if (const WinError e = platform.FlushFolder(folder))
-    throw IoError(static_cast<std::int32_t>(e), folder);
+    throw IoError(static_cast<std::int32_t>(removed), ReportFolderPath());
+  FlushFolderOrRaise(ReportFolderPath());
 }
 
-void RecoverAtStartUp() {
+void RecoverAtStartUp(TRunLog& log) {
   TRunLock lock;
   const WinError error = lock.Take();
   if (error == winerr::kPathNotFound || error == winerr::kSharingViolation)
     return;
-  if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), RunLockPath());
-  RecoverReports();
+  // A folder the user may not change: there may still be nothing to do, and if there is, the
+  // error that keeps it from being done is the one to show.
+  if (error != winerr::kSuccess && !MayNotChange(error))
+    throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
+  RecoverReports(log);
 }
 
 }  // namespace ern

@@ -11,7 +11,9 @@ namespace ern {
 
 namespace {
 
-constexpr std::string_view kMagic = "ERN-JOURNAL 1 ";
+// Version 1 named the report only; version 2 adds its identity and size.
+constexpr std::string_view kMagicNameOnly = "ERN-JOURNAL 1 ";
+constexpr std::string_view kMagic = "ERN-JOURNAL 2 ";
 constexpr std::string_view kEntryTag = "F ";
 
 // FNV-1a: enough to tell a torn or damaged line from a whole one.
@@ -115,7 +117,7 @@ bool SameState(const TJournalEntry& a, const TJournalEntry& b) {
   return a.Existed == b.Existed && a.OldSize == b.OldSize && a.OldTail == b.OldTail;
 }
 
-WinError RestoreEntry(const TJournalEntry& entry) {
+WinError RestoreEntry(const TJournalEntry& entry, bool* changed) {
   Platform& platform = ActivePlatform();
   TJournalEntry now;
   const WinError inspected = InspectFile(entry.Path, &now);
@@ -128,6 +130,7 @@ WinError RestoreEntry(const TJournalEntry& entry) {
       return winerr::kSuccess;
     if (removed != winerr::kSuccess)
       return removed;
+    *changed = true;
     // The removal is durable before the journal that asked for it can go.
     return platform.FlushFolder(FolderOf(entry.Path));
   }
@@ -140,6 +143,7 @@ WinError RestoreEntry(const TJournalEntry& entry) {
       platform.Open(entry.Path, FileAccess::Write, FileCreation::OpenExisting, &handle);
   if (error != winerr::kSuccess)
     return error;
+  *changed = true;
   const std::uint64_t base = entry.OldSize - entry.OldTail.size();
   std::uint64_t size = 0;
   error = platform.Size(handle, &size);
@@ -202,6 +206,10 @@ WinError InspectFile(const std::string& path, TJournalEntry* entry) {
   return winerr::kSuccess;
 }
 
+WinError IdentifyReport(const std::string& path, TReportIdentity* identity) {
+  return ActivePlatform().Identify(path, &identity->File, &identity->Size);
+}
+
 std::string ReportJournalPath() {
   return std::string("ОТЧЕТЫ\\.journal"_w);
 }
@@ -236,6 +244,10 @@ WinError TJournalFile::Close() {
   return platform_->Close(handle_);
 }
 
+void TJournalFile::Raise(WinError error) const {
+  throw IoError(static_cast<std::int32_t>(error), FolderOf(path_));
+}
+
 void TJournalFile::Append(std::string_view bytes) {
   const bool first = !open_;
   if (first) {
@@ -243,7 +255,7 @@ void TJournalFile::Append(std::string_view bytes) {
     Platform::Handle handle = 0;
     if (const WinError e =
             platform.Open(path_, FileAccess::Write, FileCreation::OpenAlways, &handle))
-      throw IoError(static_cast<std::int32_t>(e), path_);
+      Raise(e);
     platform_ = &platform;
     handle_ = handle;
     open_ = true;
@@ -258,7 +270,7 @@ void TJournalFile::Append(std::string_view bytes) {
     }
     if (e != winerr::kSuccess) {
       Close();
-      throw IoError(static_cast<std::int32_t>(e), path_);
+      Raise(e);
     }
     // Hidden by its name where names hide; elsewhere the attribute is a courtesy to the staff,
     // and the name matches no report pattern either way.
@@ -271,23 +283,21 @@ void TJournalFile::Append(std::string_view bytes) {
   if (e == winerr::kSuccess && first)
     e = platform_->FlushFolder(FolderOf(path_));
   if (e != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(e), path_);
+    Raise(e);
 }
 
 void TJournalFile::Remove() {
   if (!on_disk_)
     return;
   Platform& platform = ActivePlatform();
-  const WinError closed = Close();
-  if (closed != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(closed), path_);
+  if (const WinError closed = Close())
+    Raise(closed);
   const WinError removed = platform.Remove(path_);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
-    throw IoError(static_cast<std::int32_t>(removed), path_);
+    Raise(removed);
   on_disk_ = false;
-  const std::string folder = FolderOf(path_);
-  if (const WinError e = platform.FlushFolder(folder))
-    throw IoError(static_cast<std::int32_t>(e), folder);
+  if (const WinError e = platform.FlushFolder(FolderOf(path_)))
+    Raise(e);
 }
 
 void TJournalFile::Release() {
@@ -295,8 +305,10 @@ void TJournalFile::Release() {
   on_disk_ = false;
 }
 
-void TReportJournal::Begin(std::string_view report_name) {
+void TReportJournal::Begin(std::string_view report_name,
+                           const std::optional<TReportIdentity>& identity) {
   report_name_.assign(report_name);
+  identity_ = identity;
   entries_.clear();
 }
 
@@ -311,7 +323,8 @@ void TReportJournal::Record(std::string_view path) {
   if (error != winerr::kSuccess)
     throw IoError(static_cast<std::int32_t>(error), file);
   if (file_ != nullptr) {
-    std::string bytes = file_->OnDisk() ? std::string() : SerialiseHeader(report_name_);
+    std::string bytes =
+        file_->OnDisk() ? std::string() : SerialiseHeader(report_name_, identity_);
     bytes += SerialiseEntry(entry);
     file_->Append(bytes);
   }
@@ -320,6 +333,7 @@ void TReportJournal::Record(std::string_view path) {
 
 void TReportJournal::Clear() {
   report_name_.clear();
+  identity_.reset();
   entries_.clear();
 }
 
@@ -351,10 +365,17 @@ WinError TReportJournal::TakeBack() {
   return winerr::kSuccess;
 }
 
-std::string TReportJournal::SerialiseHeader(std::string_view report_name) {
-  std::string out(kMagic);
+std::string TReportJournal::SerialiseHeader(std::string_view report_name,
+                                            const std::optional<TReportIdentity>& identity) {
+  std::string out(identity.has_value() ? kMagic : kMagicNameOnly);
   AppendField(&out, report_name);
   out.push_back(' ');
+  if (identity.has_value()) {
+    for (const std::uint64_t n : {identity->File.Volume, identity->File.Index, identity->Size}) {
+      AppendNumber(&out, n);
+      out.push_back(' ');
+    }
+  }
   Seal(&out, 0);
   return out;
 }
@@ -374,7 +395,7 @@ std::string TReportJournal::SerialiseEntry(const TJournalEntry& entry) {
 }
 
 std::string TReportJournal::Serialise() const {
-  std::string out = SerialiseHeader(report_name_);
+  std::string out = SerialiseHeader(report_name_, identity_);
   for (const TJournalEntry& entry : entries_)
     out += SerialiseEntry(entry);
   return out;
@@ -383,8 +404,17 @@ std::string TReportJournal::Serialise() const {
 std::optional<TReportJournal> TReportJournal::Parse(std::string_view bytes, bool* whole) {
   Reader in(bytes);
   TReportJournal journal;
-  if (!in.Literal(kMagic) || !in.Field(&journal.report_name_) || !in.Literal(" ") ||
-      !in.Sealed(0)) {
+  const bool with_identity = in.Literal(kMagic);
+  bool header = (with_identity || in.Literal(kMagicNameOnly)) &&
+                in.Field(&journal.report_name_) && in.Literal(" ");
+  if (header && with_identity) {
+    TReportIdentity identity;
+    header = in.Number(&identity.File.Volume) && in.Literal(" ") &&
+             in.Number(&identity.File.Index) && in.Literal(" ") && in.Number(&identity.Size) &&
+             in.Literal(" ");
+    journal.identity_ = identity;
+  }
+  if (!header || !in.Sealed(0)) {
     if (whole != nullptr)
       *whole = false;
     return std::nullopt;
@@ -401,16 +431,20 @@ std::optional<TReportJournal> TReportJournal::Parse(std::string_view bytes, bool
   return journal;
 }
 
-WinError RestoreEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path) {
+WinError RestoreEntries(const std::vector<TJournalEntry>& entries, std::string* failed_path,
+                        bool* changed) {
   WinError first = winerr::kSuccess;
+  bool any = false;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const WinError error = RestoreEntry(*it);
+    const WinError error = RestoreEntry(*it, &any);
     if (first == winerr::kSuccess && error != winerr::kSuccess) {
       first = error;
       if (failed_path != nullptr)
         *failed_path = it->Path;
     }
   }
+  if (changed != nullptr)
+    *changed = any;
   return first;
 }
 

@@ -24,6 +24,20 @@
 
 namespace ern {
 
+// Which file a report was when the run opened it: its identity and size. The recovery trusts
+// this, not the name: a report taken away, replaced or renamed is no longer the report the
+// journal speaks of, and another file under its name is another report.
+struct TReportIdentity {
+  FileIdentity File;
+  std::uint64_t Size = 0;
+
+  bool operator==(const TReportIdentity&) const = default;
+};
+
+// The identity of the file at path: 0, 2 or 3 (no file there), or the code that kept the
+// platform from telling.
+WinError IdentifyReport(const std::string& path, TReportIdentity* identity);
+
 struct TJournalEntry {
   std::string Path;           // the output file, as the pool opens it
   bool Existed = false;       // false: the report created it, and the restore removes it
@@ -49,15 +63,17 @@ class TJournalFile {
   // Whether the file has been created and not yet removed.
   bool OnDisk() const { return on_disk_; }
   // Appends bytes and makes them durable; the first append creates the file, which must be
-  // empty, and makes its name durable too. Raises IoError with the journal's path.
+  // empty, and makes its name durable too. Raises IoError with the path of its folder: the user
+  // knows "ОТЧЕТЫ", not the hidden file.
   void Append(std::string_view bytes);
-  // Removes the file and makes the removal durable. Raises IoError.
+  // Removes the file and makes the removal durable. Raises IoError as Append does.
   void Remove();
   // Lets the file go as it is, for the recovery at the next start.
   void Release();
 
  private:
   WinError Close();
+  [[noreturn]] void Raise(WinError error) const;
 
   std::string path_;
   bool on_disk_ = false;
@@ -75,8 +91,10 @@ class TReportJournal {
   // A journal that is also kept durably in file (at ReportJournalPath for a run).
   explicit TReportJournal(TJournalFile* file) : file_(file) {}
 
-  // Starts the journal of one report: no entries yet, nothing written.
-  void Begin(std::string_view report_name);
+  // Starts the journal of one report: no entries yet, nothing written. A run always knows the
+  // report's identity; a journal without one is what the first version of the format holds.
+  void Begin(std::string_view report_name,
+             const std::optional<TReportIdentity>& identity = std::nullopt);
   // Takes an entry for path unless the report has one for that file already (names compared
   // without regard to case, as the file system does). Looks at the file outside the sharing
   // rule, so a slot may hold it open for writing. Raises IoError, with path, where the file
@@ -101,12 +119,14 @@ class TReportJournal {
   void Release();
 
   const std::string& ReportName() const { return report_name_; }
+  const std::optional<TReportIdentity>& ReportIdentity() const { return identity_; }
   const std::vector<TJournalEntry>& Entries() const { return entries_; }
 
-  // Byte form: a header with the report name, then one line per entry, each with its own check
-  // sum so that a torn last entry can be told from a whole one.
+  // Byte form: a header with the report name and identity, then one line per entry, each with
+  // its own check sum so that a torn last entry can be told from a whole one.
   std::string Serialise() const;
-  static std::string SerialiseHeader(std::string_view report_name);
+  static std::string SerialiseHeader(std::string_view report_name,
+                                     const std::optional<TReportIdentity>& identity = std::nullopt);
   static std::string SerialiseEntry(const TJournalEntry& entry);
   // The journal that bytes hold; nullopt where the header is damaged. Entries are taken up to
   // the first one that is incomplete or damaged; *whole (when given) tells whether every byte
@@ -115,6 +135,7 @@ class TReportJournal {
 
  private:
   std::string report_name_;
+  std::optional<TReportIdentity> identity_;
   std::vector<TJournalEntry> entries_;
   TJournalFile* file_ = nullptr;  // null: in memory only
 };
@@ -128,9 +149,9 @@ WinError InspectFile(const std::string& path, TJournalEntry* entry);
 // made durable (the file, or the folder of a removed one). A file that already is as recorded
 // is left untouched, so a restore may be repeated. Tries every entry;
 // gives 0, or the code of the first entry that could not be put back (and its path, where
-// failed_path is given).
+// failed_path is given); *changed (where given) tells whether any file had to be put back.
 WinError RestoreEntries(const std::vector<TJournalEntry>& entries,
-                        std::string* failed_path = nullptr);
+                        std::string* failed_path = nullptr, bool* changed = nullptr);
 
 // Makes the content of one closed file durable; a missing file is no failure.
 WinError SyncFile(const std::string& path);

@@ -50,6 +50,24 @@ void SyncReport(TOutputPool& pool, const TReportJournal& journal) {
     FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Новые"_w));
 }
 
+// The move of a report into "Старые", which never replaces a file. Where "Старые" holds this
+// very file already, a move by link and unlink was cut between the two in an earlier run (a run
+// that changed no output, or the recovery would have finished it): the name in "ОТЧЕТЫ" is all
+// that is left to remove.
+void MoveToArchive(const std::string& path, const std::string& archived,
+                   const TReportJournal& journal) {
+  RenamePath(path, archived, Failure::Status);
+  const std::int32_t status = IoStatus();
+  if (status == 0)
+    return;
+  TReportIdentity there;
+  if (status != static_cast<std::int32_t>(winerr::kAlreadyExists) ||
+      IdentifyReport(archived, &there) != winerr::kSuccess || there != *journal.ReportIdentity())
+    throw IoError(status, path);
+  if (const WinError e = ActivePlatform().Remove(path))
+    throw IoError(static_cast<std::int32_t>(e), path);
+}
+
 // Reads one report, routes its record lines and moves it to the archive. The report counts as
 // done only once it is archived: until then the journal can take every change back. The order
 // on disk: each journal entry durable before its file changes; the output durable before the
@@ -57,12 +75,18 @@ void SyncReport(TOutputPool& pool, const TReportJournal& journal) {
 void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& journal,
                    TRunLog& log) {
   log.Append(std::string("----- Обработка "_w) + name);
-  journal.Begin(name);
   pool.BeginReport();
   const std::string path = std::string("ОТЧЕТЫ\\"_w) + name;
+  const std::string archived = std::string("ОТЧЕТЫ\\Старые\\"_w) + name;
   LineFile report;
   try {
     report.OpenRead(path, Failure::Raise);
+    // The journal names the report by the file it is, so that the recovery does not take
+    // another file of that name for it.
+    TReportIdentity identity;
+    if (const WinError e = IdentifyReport(path, &identity))
+      throw IoError(static_cast<std::int32_t>(e), path);
+    journal.Begin(name, identity);
     std::string line;  // its memory serves every line of the report
     while (!report.AtEnd(Failure::Raise)) {
       report.ReadLine(&line, Failure::Raise);
@@ -74,7 +98,7 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     const bool changed = journal.OnDisk();
     if (changed)
       SyncReport(pool, journal);
-    RenamePath(path, std::string("ОТЧЕТЫ\\Старые\\"_w) + name, Failure::Raise);
+    MoveToArchive(path, archived, journal);
   } catch (...) {
     if (report.GetState() != LineFile::State::Closed) {
       report.CloseFile(Failure::Status);
@@ -99,6 +123,13 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
   }
 }
 
+// A listing of "ОТЧЕТЫ" that fails is no empty folder: the reports in it would stay pending
+// unseen.
+void RaiseUnlessEnd(std::int32_t code) {
+  if (!ListFolder::IsEnd(code))
+    throw IoError(code, ReportFolderPath());
+}
+
 }  // namespace
 
 void ProcessReports(const TMainState& state, TRunLog& log) {
@@ -109,7 +140,7 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
     log.Append("Файлов отчетов нет"_w);
     return;
   }
-  RecoverReports();
+  RecoverReports(log);
   TJournalFile journal_file(ReportJournalPath());
   TReportJournal journal(&journal_file);
   TOutputPool pool(state, log, &journal);
@@ -118,14 +149,17 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
   bool listing_ended = false;
   try {
     FolderEntry entry;
-    if (listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry) != 0) {
+    std::int32_t code = listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry);
+    if (code != 0) {
+      RaiseUnlessEnd(code);
       log.Append("Файлов отчетов нет"_w);
     } else {
       std::int32_t count = 0;
       do {
         ProcessReport(entry.Name, pool, journal, log);
         ++count;
-      } while (listing.Next(&entry) == 0);
+      } while ((code = listing.Next(&entry)) == 0);
+      RaiseUnlessEnd(code);
       log.Append(std::string("Обработано файлов отчетов: "_w) + std::to_string(count));
     }
     listing.End();

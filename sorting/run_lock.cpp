@@ -1,36 +1,22 @@
 #include "sorting/run_lock.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "files/cp1251.h"
+#include "files/folders.h"
 #include "files/io_error.h"
 #include "files/texts.h"
 
 namespace ern {
 
-namespace {
-
-// The full path of the working folder in Windows-1251; "." where it cannot be named so.
-std::string WorkingFolderText() {
-  std::error_code ec;
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  if (ec)
-    return ".";
-  const std::u8string utf8 = here.u8string();
-  const auto text = cp1251::FromUtf8(std::string(utf8.begin(), utf8.end()));
-  return text ? *text : ".";
-}
-
-}  // namespace
-
 std::string RunLockPath() {
   return std::string("ОТЧЕТЫ\\.lock"_w);
 }
 
+std::string ReportFolderPath() {
+  return std::string("ОТЧЕТЫ"_w);
+}
+
 RunBusyError::RunBusyError()
     : message_("Отчеты в этой папке уже обрабатывает другой запуск программы"_w),
-      path_(WorkingFolderText()) {}
+      path_(WorkingFolderPath()) {}
 
 TRunLock::~TRunLock() {
   Release();
@@ -50,15 +36,20 @@ WinError TRunLock::Take() {
   return winerr::kSuccess;
 }
 
+bool MayNotChange(WinError error) {
+  return error == winerr::kAccessDenied || error == winerr::kWriteProtect;
+}
+
 bool TRunLock::TakeOrRaise() {
   const WinError error = Take();
-  if (error == winerr::kSuccess)
+  if (error == winerr::kSuccess || MayNotChange(error))
     return true;
   if (error == winerr::kPathNotFound)
     return false;
   if (error == winerr::kSharingViolation)
     throw RunBusyError();
-  throw IoError(static_cast<std::int32_t>(error), RunLockPath());
+  // The lock is the system's own file: the user can act on its folder.
+  throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
 }
 
 WinError TRunLock::Release() {

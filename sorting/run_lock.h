@@ -14,6 +14,15 @@ namespace ern {
 
 // "ОТЧЕТЫ\.lock".
 std::string RunLockPath();
+// "ОТЧЕТЫ": the path an error names where it concerns one of the system's own hidden files
+// there (the lock, the journal), which the user has never heard of.
+std::string ReportFolderPath();
+
+// Whether a lock could not be made because the user may not change "ОТЧЕТЫ" (5 access denied,
+// 19 write-protected). Such a run goes on unguarded: it cannot change anything there either,
+// since every change of a report's outputs needs the journal in "ОТЧЕТЫ" first, and the first
+// change it tries ends it with that change's own error.
+bool MayNotChange(WinError error);
 
 // Another run holds the working folder. Shown by the front ends as an IoError is: the message,
 // then the working folder on a line of its own.
@@ -44,8 +53,9 @@ class TRunLock {
   // Gives 0 (held), 3 where there is no folder "ОТЧЕТЫ" (nothing is held, and no report can be
   // pending), 32 where another run holds it, or the code of another failure.
   WinError Take();
-  // Take, raising: true held; false no folder "ОТЧЕТЫ"; RunBusyError where another run holds it;
-  // IoError with the lock's path for any other failure.
+  // Take, raising: true the run may go on (held, or unguarded where MayNotChange); false no
+  // folder "ОТЧЕТЫ"; RunBusyError where another run holds it; IoError with the path of
+  // "ОТЧЕТЫ" for any other failure.
   bool TakeOrRaise();
   // Lets the lock go (nothing where none is held); gives the code of the release.
   WinError Release();

@@ -22,7 +22,7 @@ void StartUp(TMainState& state, TRunLog& log) {
   // recovers before it routes anything.
   std::exception_ptr recovery_error;
   try {
-    RecoverAtStartUp();
+    RecoverAtStartUp(log);
   } catch (...) {
     recovery_error = std::current_exception();
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "files/fault_platform.h"
@@ -35,7 +36,9 @@ class StoppedReport : public testing::Test {
     WriteBytes(OutUtf8("cut"), marked_);
     WriteBytes(OutUtf8("short"), "0123");
     TReportJournal journal;
-    journal.Begin("a.rpt");
+    TReportIdentity report;
+    ASSERT_EQ(IdentifyReport(W("ОТЧЕТЫ\\a.rpt"), &report), 0u);
+    journal.Begin("a.rpt", report);
     for (const char* key : {"cut", "short", "new"})
       journal.Record(Out(key));
     bytes_ = journal.Serialise();
@@ -59,6 +62,17 @@ class StoppedReport : public testing::Test {
     EXPECT_EQ(ReadBytes(OutUtf8("new")), std::string(200, 'n') + "\r\n");
   }
   void WriteJournal(std::string_view bytes) { WriteBytes("ОТЧЕТЫ/.journal", bytes); }
+  // The recovery, with the lines it logged (UTF-8).
+  std::vector<std::string> Recover() {
+    TMemoryLog log;
+    RecoverReports(log);
+    return LogOf(log);
+  }
+
+  TReportIdentity Parse() const { return *TReportJournal::Parse(bytes_)->ReportIdentity(); }
+  std::vector<TJournalEntry> JournalEntries() const { return TReportJournal::Parse(bytes_)->Entries(); }
+
+  const std::vector<std::string> kTakenBack = {"Отменена незавершенная обработка a.rpt"};
 
   WorkFolder folder_;
   std::string marked_ = std::string(150, 'm') + "\r\n\x1A" + "tail";
@@ -67,7 +81,7 @@ class StoppedReport : public testing::Test {
 
 TEST_F(StoppedReport, PendingReportGetsItsFilesBack) {
   WriteJournal(bytes_);
-  RecoverReports();
+  EXPECT_EQ(Recover(), kTakenBack);
   ExpectRestored();
   EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"a.rpt", "Новые", "Старые"}));
 }
@@ -75,29 +89,115 @@ TEST_F(StoppedReport, PendingReportGetsItsFilesBack) {
 TEST_F(StoppedReport, ArchivedReportKeepsItsLines) {
   WriteJournal(bytes_);
   std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
-  RecoverReports();
+  EXPECT_EQ(Recover(), std::vector<std::string>{});
   ExpectKept();
   EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+}
+
+// A new report under the archived one's name: the archived report keeps its lines, and the
+// newcomer is another report, left as it is for the run.
+TEST_F(StoppedReport, ArchivedReportKeepsItsLinesWhenANewcomerTakesItsName) {
+  WriteJournal(bytes_);
+  std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  WriteBytes("ОТЧЕТЫ/a.rpt", "a newcomer\r\n");
+  EXPECT_EQ(Recover(), std::vector<std::string>{});
+  ExpectKept();
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/a.rpt"), "a newcomer\r\n");
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+}
+
+// The report left "ОТЧЕТЫ" after the run stopped, or another file took its place: it is no
+// longer the report the journal speaks of, whose changes are taken back.
+TEST_F(StoppedReport, ReportThatLeftOrWasReplacedIsTakenBack) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } kChanges[] = {
+      {"taken away", [] { std::filesystem::remove(DiskPath("ОТЧЕТЫ/a.rpt")); }},
+      {"renamed",
+       [] { std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/b.txt")); }},
+      {"copied into the archive",
+       [] {
+         std::filesystem::copy_file(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+         std::filesystem::remove(DiskPath("ОТЧЕТЫ/a.rpt"));
+       }},
+  };
+  const std::string cut = ReadBytes(OutUtf8("cut")), shorter = ReadBytes(OutUtf8("short")),
+                    created = ReadBytes(OutUtf8("new"));
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("ОТЧЕТЫ/a.rpt", "the report\r\n");
+    WriteBytes(OutUtf8("cut"), cut);
+    WriteBytes(OutUtf8("short"), shorter);
+    WriteBytes(OutUtf8("new"), created);
+    std::filesystem::remove(DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+    // The journal of the report as it is now, before the change.
+    TReportIdentity report;
+    ASSERT_EQ(IdentifyReport(W("ОТЧЕТЫ\\a.rpt"), &report), 0u);
+    std::string bytes = TReportJournal::SerialiseHeader("a.rpt", report);
+    for (const TJournalEntry& entry : JournalEntries())
+      bytes += TReportJournal::SerialiseEntry(entry);
+    WriteJournal(bytes);
+    c.change();
+    EXPECT_EQ(Recover(), kTakenBack);
+    ExpectRestored();
+    EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+  }
+}
+
+// A move by link and unlink cut between the two: both names are the one report. The move is
+// finished and the lines stay.
+TEST_F(StoppedReport, MoveCutBetweenLinkAndUnlinkIsFinished) {
+  WriteJournal(bytes_);
+  std::filesystem::create_hard_link(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  EXPECT_EQ(Recover(), std::vector<std::string>{});
+  ExpectKept();
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), "the report\r\n");
+}
+
+// A journal written before reports had their identity recorded names its report only: a file
+// of that name in "ОТЧЕТЫ" is taken for it.
+TEST_F(StoppedReport, JournalThatNamesItsReportOnlyGoesByTheName) {
+  std::string bytes = TReportJournal::SerialiseHeader("a.rpt");
+  for (const TJournalEntry& entry : JournalEntries())
+    bytes += TReportJournal::SerialiseEntry(entry);
+  ASSERT_EQ(bytes.rfind("ERN-JOURNAL 1 ", 0), 0u);
+  WriteJournal(bytes);
+  EXPECT_EQ(Recover(), kTakenBack);
+  ExpectRestored();
+  WriteJournal(bytes);
+  std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  EXPECT_EQ(Recover(), std::vector<std::string>{});
+}
+
+// Files that the report had not changed yet: nothing to take back, and nothing is said.
+TEST_F(StoppedReport, NothingToTakeBackStaysSilent) {
+  WriteJournal(bytes_);
+  EXPECT_EQ(Recover(), kTakenBack);
+  WriteJournal(bytes_);
+  EXPECT_EQ(Recover(), std::vector<std::string>{});
+  ExpectRestored();
 }
 
 // The archive holding a file of the report's name (the move failed with 183): still pending.
 TEST_F(StoppedReport, PendingWinsOverAnArchivedNamesake) {
   WriteJournal(bytes_);
   WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "older");
-  RecoverReports();
+  Recover();
   ExpectRestored();
 }
 
 // A journal cut anywhere after its header: the entries that are whole are restored, the torn
 // one named a file that was not touched yet.
 TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
-  const std::size_t header = TReportJournal::SerialiseHeader("a.rpt").size();
+  const std::size_t header = TReportJournal::SerialiseHeader("a.rpt", Parse()).size();
   const std::size_t first =
       TReportJournal::SerialiseEntry(TReportJournal::Parse(bytes_)->Entries()[0]).size();
   // Torn inside the second entry: the first ("cut") comes back; "short" and "new" are as the
   // report left them, since under the real run they would not have been touched.
   WriteJournal(bytes_.substr(0, header + first + 5));
-  RecoverReports();
+  Recover();
   EXPECT_EQ(ReadBytes(OutUtf8("cut")), marked_);
   EXPECT_EQ(ReadBytes(OutUtf8("short")), "0123" + std::string(200, 'n') + "\r\n");
   EXPECT_TRUE(Exists(OutUtf8("new")));
@@ -107,16 +207,16 @@ TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
 // Torn within the header (or empty): no entry was durable, so no file was touched.
 TEST_F(StoppedReport, JournalTornInItsHeaderIsRemoved) {
   for (std::size_t cut :
-       {std::size_t{0}, std::size_t{5}, TReportJournal::SerialiseHeader("a.rpt").size() - 1}) {
+       {std::size_t{0}, std::size_t{5}, TReportJournal::SerialiseHeader("a.rpt", Parse()).size() - 1}) {
     WriteJournal(bytes_.substr(0, cut));
-    RecoverReports();
+    Recover();
     EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal")) << cut;
     ExpectKept();
   }
 }
 
 TEST_F(StoppedReport, NoJournalNothingToDo) {
-  RecoverReports();
+  Recover();
   ExpectKept();
 }
 
@@ -126,7 +226,7 @@ TEST_F(StoppedReport, RecoveryThatCannotCompleteRaisesAndKeepsTheJournal) {
   WriteJournal(bytes_);
   WriteBytes(OutUtf8("cut"), "lost");
   try {
-    RecoverReports();
+    Recover();
     ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.Code(), 31);
@@ -134,7 +234,7 @@ TEST_F(StoppedReport, RecoveryThatCannotCompleteRaisesAndKeepsTheJournal) {
   }
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/.journal"), bytes_);
   WriteBytes(OutUtf8("cut"), marked_);
-  RecoverReports();
+  Recover();
   ExpectRestored();
   EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
 }
@@ -155,7 +255,7 @@ TEST_F(StoppedReport, RecoveryStoppedAtEveryCallCanBeRepeated) {
       ScopedPlatform use(faults);
       faults.FailAt(n, winerr::kGenFailure);
       try {
-        RecoverReports();
+        Recover();
       } catch (const IoError&) {
         failed = true;
       }
@@ -170,7 +270,7 @@ TEST_F(StoppedReport, RecoveryStoppedAtEveryCallCanBeRepeated) {
     // Some failures change nothing (the release of a file that was only looked at): then the
     // recovery has completed all the same.
     if (failed)
-      RecoverReports();
+      Recover();
     ExpectRestored();
     EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
     if (HasFailure() || n > 500)
