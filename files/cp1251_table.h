@@ -28,9 +28,11 @@ inline constexpr std::array<char32_t, 128> kHighHalf = {
 
 // The Windows-1251 byte of a code point, or -1 where the code page has none.
 constexpr int ByteOf(char32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
+  if (cp < 0x80)
+    return static_cast<int>(cp);
   for (int i = 0; i < 128; ++i) {
-    if (kHighHalf[static_cast<std::size_t>(i)] == cp && cp != 0) return 0x80 + i;
+    if (kHighHalf[static_cast<std::size_t>(i)] == cp && cp != 0)
+      return 0x80 + i;
   }
   return -1;
 }

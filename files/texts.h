@@ -19,7 +19,8 @@ template <std::size_t N>
 struct Utf8Literal {
   char bytes[N] = {};
   consteval Utf8Literal(const char (&s)[N]) {  // NOLINT(google-explicit-constructor)
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
+    for (std::size_t i = 0; i < N; ++i)
+      bytes[i] = s[i];
   }
 };
 
@@ -28,12 +29,15 @@ template <std::size_t N>
 consteval char32_t Decode(const Utf8Literal<N>& s, std::size_t* i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s.bytes[k]); };
   const unsigned char lead = b(*i);
-  if (lead < 0x80) return s.bytes[(*i)++];
+  if (lead < 0x80)
+    return s.bytes[(*i)++];
   int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0) throw "not UTF-8";
+  if (extra < 0)
+    throw "not UTF-8";
   char32_t cp = lead & (0x3F >> extra);
   for (int k = 1; k <= extra; ++k) {
-    if (*i + static_cast<std::size_t>(k) >= N - 1) throw "not UTF-8";
+    if (*i + static_cast<std::size_t>(k) >= N - 1)
+      throw "not UTF-8";
     cp = (cp << 6) | (b(*i + static_cast<std::size_t>(k)) & 0x3F);
   }
   *i += static_cast<std::size_t>(extra) + 1;
@@ -44,7 +48,8 @@ template <std::size_t N>
 consteval std::size_t EncodedSize(const Utf8Literal<N>& s) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < N - 1;) {
-    if (cp1251::ByteOf(Decode(s, &i)) < 0) throw "not in Windows-1251";
+    if (cp1251::ByteOf(Decode(s, &i)) < 0)
+      throw "not in Windows-1251";
     ++count;
   }
   return count;

@@ -323,8 +323,7 @@ void TReportJournal::Record(std::string_view path) {
   if (error != winerr::kSuccess)
     throw IoError(static_cast<std::int32_t>(error), file);
   if (file_ != nullptr) {
-    std::string bytes =
-        file_->OnDisk() ? std::string() : SerialiseHeader(report_name_, identity_);
+    std::string bytes = file_->OnDisk() ? std::string() : SerialiseHeader(report_name_, identity_);
     bytes += SerialiseEntry(entry);
     file_->Append(bytes);
   }
@@ -405,8 +404,8 @@ std::optional<TReportJournal> TReportJournal::Parse(std::string_view bytes, bool
   Reader in(bytes);
   TReportJournal journal;
   const bool with_identity = in.Literal(kMagic);
-  bool header = (with_identity || in.Literal(kMagicNameOnly)) &&
-                in.Field(&journal.report_name_) && in.Literal(" ");
+  bool header = (with_identity || in.Literal(kMagicNameOnly)) && in.Field(&journal.report_name_) &&
+                in.Literal(" ");
   if (header && with_identity) {
     TReportIdentity identity;
     header = in.Number(&identity.File.Volume) && in.Literal(" ") &&

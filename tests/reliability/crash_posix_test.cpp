@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "tests/reliability/child_posix.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/sorting/sorting_support.h"
 
 namespace ern::test {
 namespace {
@@ -44,8 +46,8 @@ void ExpectCleanRunFinishes(const TScenario& scenario, const std::string& contex
 
 // The points of one shard of the calls 1..total: every call where there are few, otherwise
 // every call up to 60 and an even spread over the rest.
-std::vector<std::uint64_t> CrashPoints(std::uint64_t total, int shard, int shards) {
-  constexpr std::uint64_t kMostPoints = 900;
+std::vector<std::uint64_t> CrashPoints(std::uint64_t total, int shard, int shards,
+                                       std::uint64_t kMostPoints = 900) {
   std::vector<std::uint64_t> all;
   if (total <= kMostPoints) {
     for (std::uint64_t n = 1; n <= total; ++n)
@@ -96,6 +98,136 @@ TEST(CrashAtEveryCallBounds, ACallPastTheEndIsNeverReached) {
                                   {"ERN_CRASH_AT=" + std::to_string(total + 1)});
   EXPECT_EQ(run.Status, 0) << run.Err;
   ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
+}
+
+// What the staff may do to the working folder between a crash and the next run.
+enum class Change {
+  // A new report arrives under the name of every report: beside an archived one in "ОТЧЕТЫ"
+  // (the run then stops at its move, 183, until it is renamed), over a pending one in place.
+  NewcomerUnderEachName,
+  // Every pending report is taken out of "ОТЧЕТЫ" for a run, then put back: moved back (the same
+  // file), or copied back (another file with the same bytes).
+  TakenAwayAndMovedBack,
+  TakenAwayAndCopiedBack,
+};
+
+std::string NewcomerBytes(const std::string& name) {
+  std::string bytes;
+  for (int i = 0; i < 3; ++i)
+    bytes += "0" + std::to_string(1 + i) + ".01.2024 newcomer " + name + " " + std::to_string(i) +
+             " 20001 line\r\n";
+  return bytes;
+}
+
+void Rename(const std::string& from, const std::string& to) {
+  std::filesystem::rename(DiskPath(from), DiskPath(to));
+}
+
+// Applies the change, runs ern-batch until the folder is done, and gives the scenario that the
+// folder must then hold.
+TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::string& mode) {
+  TScenario done = scenario;
+  std::vector<std::string> away;
+  for (std::size_t i = 0; i < scenario.Reports.size(); ++i) {
+    const TReportFile& report = scenario.Reports[i];
+    const std::string pending = "ОТЧЕТЫ/" + report.Name;
+    const bool archived = Exists("ОТЧЕТЫ/Старые/" + report.Name);
+    if (change == Change::NewcomerUnderEachName) {
+      // Over a pending report in place (the same file, new bytes), beside an archived one.
+      std::ofstream(DiskPath(pending), std::ios::binary | std::ios::trunc)
+          << NewcomerBytes(report.Name);
+      if (archived)
+        done.Reports.push_back({"new-" + report.Name, NewcomerBytes(report.Name)});
+      else
+        done.Reports[i].Bytes = NewcomerBytes(report.Name);
+    } else if (!archived) {
+      Rename(pending, report.Name + ".away");
+      away.push_back(report.Name);
+    }
+  }
+  const TRunResult first = RunToEnd(BatchProgram(), {"--mode", mode});
+  if (change == Change::NewcomerUnderEachName) {
+    // The newcomers whose names "Старые" holds stop every run at their move until renamed.
+    for (const TReportFile& report : scenario.Reports) {
+      if (Exists("ОТЧЕТЫ/" + report.Name) && Exists("ОТЧЕТЫ/Старые/" + report.Name))
+        Rename("ОТЧЕТЫ/" + report.Name, "ОТЧЕТЫ/new-" + report.Name);
+    }
+  } else {
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    for (const std::string& name : away) {
+      if (change == Change::TakenAwayAndMovedBack) {
+        Rename(name + ".away", "ОТЧЕТЫ/" + name);
+      } else {
+        std::filesystem::copy_file(DiskPath(name + ".away"), DiskPath("ОТЧЕТЫ/" + name));
+        std::filesystem::remove(DiskPath(name + ".away"));
+      }
+    }
+  }
+  const TRunResult last = RunToEnd(BatchProgram(), {"--mode", mode});
+  EXPECT_EQ(last.Status, 0) << last.Err;
+  return done;
+}
+
+struct TChangeCase {
+  Change What;
+  int Shard;
+  friend void PrintTo(const TChangeCase& c, std::ostream* os) {
+    *os << static_cast<int>(c.What) << "/" << c.Shard;
+  }
+};
+
+class CrashThenChange : public testing::TestWithParam<TChangeCase> {};
+
+// A crash at a call, then the folder changed by hand, then runs until every report is done:
+// every record line of every report exactly once, and no archived line lost.
+TEST_P(CrashThenChange, EveryLineEndsUpOnce) {
+  const TScenario scenario = MixedScenario();
+  const std::string mode = ModeArgument(scenario.Mode);
+  const std::uint64_t total = CallsOfACompleteRun(scenario);
+  for (const std::uint64_t n : CrashPoints(total, GetParam().Shard, 3, 150)) {
+    WorkFolder folder;
+    Lay(scenario);
+    const TRunResult crashed =
+        RunToEnd(CrashTestProgram(), {"--mode", mode}, {"ERN_CRASH_AT=" + std::to_string(n)});
+    ASSERT_EQ(crashed.Status, kCrashed) << "call " << n << ": " << crashed.Err;
+    SCOPED_TRACE("crashed at call " + std::to_string(n));
+    const TScenario done = ChangeAndFinish(scenario, GetParam().What, mode);
+    ExpectEveryLineOnce(done, {.AllArchived = true, .Clean = true});
+    if (HasFailure())
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CrashThenChange,
+                         testing::Values(TChangeCase{Change::NewcomerUnderEachName, 0},
+                                         TChangeCase{Change::NewcomerUnderEachName, 1},
+                                         TChangeCase{Change::NewcomerUnderEachName, 2},
+                                         TChangeCase{Change::TakenAwayAndMovedBack, 0},
+                                         TChangeCase{Change::TakenAwayAndMovedBack, 1},
+                                         TChangeCase{Change::TakenAwayAndMovedBack, 2},
+                                         TChangeCase{Change::TakenAwayAndCopiedBack, 0},
+                                         TChangeCase{Change::TakenAwayAndCopiedBack, 1},
+                                         TChangeCase{Change::TakenAwayAndCopiedBack, 2}));
+
+// A move made by link and unlink (a file system without the no-replace rename), cut between the
+// two: the report is in both places. The next run finishes the move and goes on with the rest;
+// a newcomer under an archived name then waits for its rename as any other.
+TEST(MoveCutAfterItsLink, NextRunFinishesTheMoveAndGoesOn) {
+  const TScenario scenario = MixedScenario();
+  const std::string mode = ModeArgument(scenario.Mode);
+  for (std::size_t k = 1; k <= scenario.Reports.size(); ++k) {
+    SCOPED_TRACE("move " + std::to_string(k) + " cut after its link");
+    WorkFolder folder;
+    Lay(scenario);
+    const TRunResult crashed =
+        RunToEnd(CrashTestProgram(), {"--mode", mode}, {"ERN_CUT_MOVE_AT=" + std::to_string(k)});
+    ASSERT_EQ(crashed.Status, kCrashed) << crashed.Err;
+    const TRunResult next = RunToEnd(BatchProgram(), {"--mode", mode});
+    EXPECT_EQ(next.Status, 0) << next.Err;
+    ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
+    if (HasFailure())
+      break;
+  }
 }
 
 void SleepFor(std::chrono::microseconds delay) {

@@ -70,7 +70,9 @@ class StoppedReport : public testing::Test {
   }
 
   TReportIdentity Parse() const { return *TReportJournal::Parse(bytes_)->ReportIdentity(); }
-  std::vector<TJournalEntry> JournalEntries() const { return TReportJournal::Parse(bytes_)->Entries(); }
+  std::vector<TJournalEntry> JournalEntries() const {
+    return TReportJournal::Parse(bytes_)->Entries();
+  }
 
   const std::vector<std::string> kTakenBack = {"Отменена незавершенная обработка a.rpt"};
 
@@ -206,8 +208,8 @@ TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
 
 // Torn within the header (or empty): no entry was durable, so no file was touched.
 TEST_F(StoppedReport, JournalTornInItsHeaderIsRemoved) {
-  for (std::size_t cut :
-       {std::size_t{0}, std::size_t{5}, TReportJournal::SerialiseHeader("a.rpt", Parse()).size() - 1}) {
+  for (std::size_t cut : {std::size_t{0}, std::size_t{5},
+                          TReportJournal::SerialiseHeader("a.rpt", Parse()).size() - 1}) {
     WriteJournal(bytes_.substr(0, cut));
     Recover();
     EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal")) << cut;

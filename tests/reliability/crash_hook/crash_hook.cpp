@@ -5,6 +5,9 @@
 //                        no buffer is handed over, no destructor runs, as in a crash.
 //   ERN_STOP_AT=N        the process stops itself (SIGSTOP) as the Nth call begins and goes on
 //                        when it is continued: a run held in the middle of a report.
+//   ERN_CUT_MOVE_AT=K    the Kth move of a file is made as a link of the new name and the
+//                        process ends before the old name is removed: a move by link and
+//                        unlink cut between the two.
 //   ERN_CALL_COUNT=FILE  at the end, the number of platform calls is written to FILE.
 #include <signal.h>
 #include <unistd.h>
@@ -14,11 +17,40 @@
 #include <optional>
 #include <string>
 
+#include "files/cp1251.h"
 #include "files/fault_platform.h"
 
 namespace {
 
 constexpr int kCrashed = 86;
+
+// The on-disk form of a path of the system that names existing folders as spelled.
+std::string Native(const std::string& path) {
+  std::string utf8 = ern::cp1251::ToUtf8(path).value_or(path);
+  for (char& c : utf8) {
+    if (c == '\\')
+      c = '/';
+  }
+  return utf8;
+}
+
+class TCrashPlatform : public ern::FaultPlatform {
+ public:
+  explicit TCrashPlatform(std::uint64_t cut_move_at) : cut_move_at_(cut_move_at) {}
+
+  ern::WinError Move(const std::string& from, const std::string& to) override {
+    if (++moves_ == cut_move_at_) {
+      if (link(Native(from).c_str(), Native(to).c_str()) != 0)
+        _exit(kCrashed + 1);
+      _exit(kCrashed);
+    }
+    return FaultPlatform::Move(from, to);
+  }
+
+ private:
+  std::uint64_t cut_move_at_;
+  std::uint64_t moves_ = 0;
+};
 
 std::uint64_t NumberFrom(const char* name) {
   const char* text = std::getenv(name);
@@ -30,10 +62,11 @@ class TCrashHook {
   TCrashHook() {
     const std::uint64_t crash_at = NumberFrom("ERN_CRASH_AT");
     const std::uint64_t stop_at = NumberFrom("ERN_STOP_AT");
+    const std::uint64_t cut_move_at = NumberFrom("ERN_CUT_MOVE_AT");
     const char* count_file = std::getenv("ERN_CALL_COUNT");
-    if (crash_at == 0 && stop_at == 0 && count_file == nullptr)
+    if (crash_at == 0 && stop_at == 0 && cut_move_at == 0 && count_file == nullptr)
       return;
-    faults_.emplace();
+    faults_.emplace(cut_move_at);
     if (crash_at != 0) {
       faults_->CallAt(crash_at, [](ern::FaultPlatform::Op, std::uint64_t) { _exit(kCrashed); });
     } else if (stop_at != 0) {
@@ -56,7 +89,7 @@ class TCrashHook {
   TCrashHook& operator=(const TCrashHook&) = delete;
 
  private:
-  std::optional<ern::FaultPlatform> faults_;
+  std::optional<TCrashPlatform> faults_;
   std::optional<ern::ScopedPlatform> use_;
   std::string count_file_;
 };
