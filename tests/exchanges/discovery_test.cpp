@@ -17,6 +17,7 @@
 #include "exchanges/pasport.h"
 #include "exchanges/run_log.h"
 #include "files/fault_platform.h"
+#include "files/folders.h"
 #include "files/io_error.h"
 #include "files/line_file.h"
 #include "files/platform.h"
@@ -511,6 +512,37 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
     }
     // Each of the four passports was read and released at least once.
     EXPECT_GE(faults, 4);
+  }
+}
+
+// A working folder that cannot be listed is no folder without exchanges: the discovery ends
+// with the code and the folder's full path, at the start of the listing or at a later step, and
+// "АТС не найдены" is not logged.
+TEST_F(DiscoveryTest, ListingThatFailsEndsTheDiscovery) {
+  WritePassport("A", Passport({"Site=A", "Cell=100", "Number1=42101"}));
+  WritePassport("B", Passport({"Site=B", "Cell=100", "Number1=42102"}));
+  for (const auto op : {FaultPlatform::Op::FindFirst, FaultPlatform::Op::FindNext}) {
+    SCOPED_TRACE(FaultPlatform::OpName(op));
+    FaultPlatform fault;
+    RecordingPlatform recorder(fault);
+    fault.FailAt(op, op == FaultPlatform::Op::FindFirst ? 1 : 2, winerr::kAccessDenied);
+    TMainState state;
+    TMemoryLog log;
+    std::optional<IoError> error;
+    {
+      ScopedPlatform use(recorder);
+      try {
+        FindExchanges(state, log);
+      } catch (const IoError& e) {
+        error = e;
+      }
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->Code(), 5);
+    EXPECT_EQ(error->Path(), WorkingFolderPath());
+    EXPECT_EQ(recorder.OpenListings, 0);
+    for (const std::string& line : log.Lines)
+      EXPECT_NE(line, W("АТС не найдены"));
   }
 }
 

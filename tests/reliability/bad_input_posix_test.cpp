@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
+#include "exchanges/discovery.h"
 #include "files/io_error.h"
 #include "files/platform.h"
 #include "sorting/report_run.h"
@@ -135,6 +140,113 @@ TEST(BadConditions, ReadOnlyOutputFile) {
   ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
   // The report in progress is the one that met the file; those before it are archived.
   EXPECT_FALSE(Entries("ОТЧЕТЫ/Старые").size() == s.Reports.size());
+}
+
+namespace fs = std::filesystem;
+
+// Every file below the working folder with its bytes, and every folder.
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::current_path())) {
+    const std::string path = entry.path().lexically_relative(fs::current_path()).string();
+    tree[path] = entry.is_directory() ? "<folder>" : ReadBytes(path);
+  }
+  return tree;
+}
+
+void SetModes(fs::perms folders, fs::perms files) {
+  for (const auto& entry : fs::recursive_directory_iterator(fs::current_path()))
+    fs::permissions(entry.path(), entry.is_directory() ? folders : files);
+  fs::permissions(fs::current_path(), folders);
+}
+
+// Runs check in a child that is an ordinary user (root may change any folder); true when the
+// child says the check held.
+bool AsUserWithoutRights(const std::function<bool()>& check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A working folder the user may read but not change: the start says nothing; a run with no
+// report ends normally, and one with reports ends at the first change it cannot make, with a
+// path the user knows (the folder "ОТЧЕТЫ", or a report), and changes nothing.
+TEST(BadConditions, WorkingFolderThatMayNotBeChanged) {
+  for (const bool with_reports : {false, true}) {
+    SCOPED_TRACE(with_reports ? "with reports" : "without reports");
+    WorkFolder folder;
+    TScenario s = MixedScenario();
+    if (!with_reports)
+      s.Reports.clear();
+    Lay(s);
+    const auto before = Snapshot();
+    SetModes(fs::perms(0555), fs::perms(0444));
+    const bool held = AsUserWithoutRights([&] {
+      TMainState state;
+      TMemoryLog log;
+      try {
+        StartUp(state, log);
+      } catch (const IoError& e) {
+        std::fprintf(stderr, "start-up: %s\n", e.what());
+        return false;
+      }
+      state.SortMode = s.Mode;
+      try {
+        ProcessReports(state, log);
+        return !with_reports && U(log.Lines.back()) == "Файлов отчетов нет";
+      } catch (const IoError& e) {
+        const std::string path = U(e.Path());
+        std::fprintf(stderr, "run: %s %s\n", e.what(), path.c_str());
+        return with_reports && e.Code() == 5 &&
+               (path == "ОТЧЕТЫ" || (path.rfind("ОТЧЕТЫ\\", 0) == 0 && path.ends_with(".rpt")));
+      }
+    });
+    SetModes(fs::perms::all, fs::perms(0666));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// Folders that may be changed but not read: taking them for empty would pass their reports and
+// exchanges over. The run ends with 5 and "ОТЧЕТЫ"; the discovery with 5 and the working folder.
+TEST(BadConditions, FoldersThatCannotBeRead) {
+  WorkFolder folder;
+  TScenario s = MixedScenario();
+  Lay(s);
+  WriteBytes("Север/pasport.dat", W("Site=Север\r\nCell=50\r\nNumber1=12345\r\n"));
+  const auto before = Snapshot();
+  fs::permissions(DiskPath("ОТЧЕТЫ"), fs::perms(0333));
+  const bool run_held = AsUserWithoutRights([&] {
+    try {
+      ProcessReports(Register({}, s.Mode), *std::make_unique<TMemoryLog>());
+    } catch (const IoError& e) {
+      return e.Code() == 5 && U(e.Path()) == "ОТЧЕТЫ";
+    }
+    return false;
+  });
+  fs::permissions(DiskPath("ОТЧЕТЫ"), fs::perms::all);
+  fs::permissions(fs::current_path(), fs::perms(0333));
+  const std::string here = W(fs::current_path().string());
+  const bool discovery_held = AsUserWithoutRights([&] {
+    TMainState state;
+    TMemoryLog log;
+    try {
+      FindExchanges(state, log);
+    } catch (const IoError& e) {
+      return e.Code() == 5 && e.Path() == here && log.Lines.empty();
+    }
+    return false;
+  });
+  fs::permissions(fs::current_path(), fs::perms::all);
+  EXPECT_TRUE(run_held);
+  EXPECT_TRUE(discovery_held);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "files/fault_platform.h"
 #include "files/io_error.h"
 #include "files/texts.h"
 #include "sorting/output_pool.h"
@@ -247,6 +248,49 @@ TEST_F(ReportRun, ArchiveHoldsTheNameAlready) {
   }
   EXPECT_EQ(Entries("ОТЧЕТЫ/Старые").size(), logged);
   EXPECT_EQ(Log().back().rfind("Обработано", 0), std::string::npos);
+}
+
+// A listing of "ОТЧЕТЫ" that fails is no empty folder: at its start the run ends before any
+// report, at a later step after the reports before it; the code and the folder are shown, and
+// "Файлов отчетов нет" or the count is not logged.
+TEST_F(ReportRun, ListingThatFailsEndsTheRun) {
+  for (const auto op : {FaultPlatform::Op::FindFirst, FaultPlatform::Op::FindNext}) {
+    SCOPED_TRACE(FaultPlatform::OpName(op));
+    WriteBytes(Pending("a.rpt"), FileOf({Rec("01.02.2003", "12345", " a")}));
+    WriteBytes(Pending("b.rpt"), FileOf({Rec("01.02.2003", "12345", " b")}));
+    FaultPlatform faults;
+    std::string path;
+    std::int32_t code = 0;
+    {
+      ScopedPlatform use(faults);
+      faults.FailAt(op, 1, winerr::kAccessDenied);
+      code = FailedRun(Register(kTwoExchanges, 0), &path);
+    }
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(U(path), "ОТЧЕТЫ");
+    const std::size_t archived = op == FaultPlatform::Op::FindFirst ? 0 : 1;
+    EXPECT_EQ(Entries("ОТЧЕТЫ/Старые").size(), archived);
+    EXPECT_EQ(Log().size(), archived * 2);  // "----- Обработка ", "Создан 0: Север"
+    // The next run, with the folder readable, finishes.
+    EXPECT_EQ(Run(Register(kTwoExchanges, 0)).back(),
+              "Обработано файлов отчетов: " + std::to_string(2 - archived));
+    std::filesystem::remove_all(DiskPath("ОТЧЕТЫ/Старые"));
+    std::filesystem::remove_all(DiskPath("ОТЧЕТЫ/Новые"));
+    MakeReportFolders();
+  }
+}
+
+// The archive holds this very report already: a move by link and unlink was cut between the
+// two in an earlier run. The move is finished, and the run goes on.
+TEST_F(ReportRun, ReportArchivedHalfWayIsFinished) {
+  WriteBytes(Pending("a.rpt"), W("ВЕЛТ  Отчет\r\n"));
+  WriteBytes(Pending("b.rpt"), FileOf({Rec("01.02.2003", "12345", " b")}));
+  std::filesystem::create_hard_link(DiskPath(Pending("a.rpt")), DiskPath(Archived("a.rpt")));
+  const std::vector<std::string> log = Run(Register(kTwoExchanges, 0));
+  EXPECT_EQ(log.back(), "Обработано файлов отчетов: 2");
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"a.rpt", "b.rpt"}));
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+  EXPECT_EQ(ReadBytes(Output("Север")), FileOf({Rec("01.02.2003", "12345", " b")}));
 }
 
 // The output folder is missing: the key's file can be neither appended to nor created, the
