@@ -24,8 +24,11 @@ std::vector<TJournalEntry> OddEntries() {
   };
 }
 
+// The largest numbers a platform may give.
+const TReportIdentity kReport = {{18446744073709551615u, 1234567890123456789u}, 4294967296u};
+
 TReportJournal JournalOf(const std::vector<TJournalEntry>& entries) {
-  std::string bytes = TReportJournal::SerialiseHeader(W("отчет 1.rpt"));
+  std::string bytes = TReportJournal::SerialiseHeader(W("отчет 1.rpt"), kReport);
   for (const TJournalEntry& e : entries)
     bytes += TReportJournal::SerialiseEntry(e);
   auto journal = TReportJournal::Parse(bytes);
@@ -36,18 +39,33 @@ TReportJournal JournalOf(const std::vector<TJournalEntry>& entries) {
 TEST(ReportJournalBytes, RoundTrip) {
   const TReportJournal journal = JournalOf(OddEntries());
   EXPECT_EQ(journal.ReportName(), W("отчет 1.rpt"));
+  EXPECT_EQ(journal.ReportIdentity(), kReport);
   EXPECT_EQ(journal.Entries(), OddEntries());
   bool whole = false;
   const auto again = TReportJournal::Parse(journal.Serialise(), &whole);
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE(whole);
+  EXPECT_EQ(again->ReportIdentity(), kReport);
   EXPECT_EQ(again->Entries(), OddEntries());
+}
+
+// The first format's header names the report only; its journals still parse, without identity.
+TEST(ReportJournalBytes, HeaderWithoutIdentityStillParses) {
+  std::string bytes = TReportJournal::SerialiseHeader("a.rpt");
+  EXPECT_EQ(bytes.rfind("ERN-JOURNAL 1 5:a.rpt ", 0), 0u);
+  bytes += TReportJournal::SerialiseEntry(OddEntries()[0]);
+  const auto journal = TReportJournal::Parse(bytes);
+  ASSERT_TRUE(journal.has_value());
+  EXPECT_EQ(journal->ReportName(), "a.rpt");
+  EXPECT_FALSE(journal->ReportIdentity().has_value());
+  EXPECT_EQ(journal->Entries().size(), 1u);
 }
 
 // A journal cut anywhere gives the entries that are whole and no part of the next one.
 TEST(ReportJournalBytes, TornAtEveryByte) {
   const std::string bytes = JournalOf(OddEntries()).Serialise();
-  std::vector<std::size_t> ends = {TReportJournal::SerialiseHeader(W("отчет 1.rpt")).size()};
+  std::vector<std::size_t> ends = {
+      TReportJournal::SerialiseHeader(W("отчет 1.rpt"), kReport).size()};
   for (const TJournalEntry& e : OddEntries())
     ends.push_back(ends.back() + TReportJournal::SerialiseEntry(e).size());
   ASSERT_EQ(ends.back(), bytes.size());
