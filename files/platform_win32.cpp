@@ -238,13 +238,20 @@ class Win32Platform final : public Platform {
       return error;
     if (const WinError error = WidePath(to, &wide_to))
       return error;
-    if (FullPath(wide_from) == FullPath(wide_to)) {
+    const std::wstring full_from = FullPath(wide_from);
+    const std::wstring full_to = FullPath(wide_to);
+    if (full_from == full_to) {
       if (GetFileAttributesW(wide_from.c_str()) == INVALID_FILE_ATTRIBUTES)
         return LastError();
       return winerr::kAlreadyExists;
     }
     if (!MoveFileW(wide_from.c_str(), wide_to.c_str()))
       return LastError();
+    // Two names of one file (hard links): Wine renames as POSIX does, which does nothing and
+    // reports success. The old name still stands, so nothing moved, and the new path existed.
+    if (CompareStringOrdinal(full_from.c_str(), -1, full_to.c_str(), -1, TRUE) != CSTR_EQUAL &&
+        GetFileAttributesW(wide_from.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return winerr::kAlreadyExists;
     return winerr::kSuccess;
   }
 
