@@ -126,8 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before[Upper(key)] = bytes;
   }
   const int mode = in.ConsumeIntegralInRange<int>(0, 2);
+  // The failure: at one call of all (any of thousands), or at one of the first calls of one
+  // operation, so that rare operations (a listing's start or step, an identity, a folder flush)
+  // fail as often as common ones; with a code that stands for a full disk, a refusal or a device
+  // error.
+  static constexpr ern::WinError kCodes[] = {ern::winerr::kDiskFull, ern::winerr::kAccessDenied,
+                                             ern::winerr::kGenFailure, 1117};
+  const int failure = in.ConsumeIntegralInRange<int>(0, 2);
   const std::uint64_t fail_at =
-      in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint64_t>(1, 2000) : 0;
+      failure == 1 ? in.ConsumeIntegralInRange<std::uint64_t>(1, 2000) : 0;
+  const auto fail_op = static_cast<ern::FaultPlatform::Op>(
+      in.ConsumeIntegralInRange<std::size_t>(0, ern::FaultPlatform::kOpCount - 1));
+  const std::uint64_t fail_op_at =
+      failure == 2 ? in.ConsumeIntegralInRange<std::uint64_t>(1, 6) : 0;
+  const ern::WinError fail_code = kCodes[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
 
   // The window's steps: start-up, then one run, with a failure at one call.
   ern::TMainState state;
@@ -140,7 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ern::FaultPlatform faults;
     ern::ScopedPlatform use(faults);
     if (fail_at != 0)
-      faults.FailAt(fail_at, ern::winerr::kDiskFull);
+      faults.FailAt(fail_at, fail_code);
+    else if (fail_op_at != 0)
+      faults.FailAt(fail_op, fail_op_at, fail_code);
     try {
       ern::ProcessReports(state, log);
     } catch (const ern::IoError& e) {

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/) with clang in build/fuzz and runs each for a while.
 #   scripts/fuzz.sh            every target for 10 minutes (FUZZ_SECONDS to change)
-#   scripts/fuzz.sh --short    every target for 20 seconds (the CI run)
+#   scripts/fuzz.sh --short    the CI run: 20 seconds a target, 90 for the whole run
 #   scripts/fuzz.sh TARGET...  only these (line_file pasport parse_number run)
-# Each target keeps what it found in build/fuzz/corpus-TARGET and starts from the seeds in
-# fuzz/corpus/TARGET; a failure leaves its input as build/fuzz/crash-* and ends the script.
+#   scripts/fuzz.sh --save [TARGET...]
+#                              merges what the runs found into fuzz/corpus/TARGET, keeping the
+#                              smallest set of inputs that covers as much; commit the result
+# Each target starts from fuzz/corpus/TARGET (seeds and what earlier runs found, so every run
+# replays them first) and keeps what it finds in build/fuzz/corpus-TARGET; a failure leaves its
+# input as build/fuzz/crash-* and ends the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-600}
+short=false
+save=false
 targets=()
 for arg in "$@"; do
   case "$arg" in
-    --short) seconds=20 ;;
+    --short) short=true ;;
+    --save) save=true ;;
     *) targets+=("$arg") ;;
   esac
 done
@@ -28,8 +35,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 out=$(pwd)/build/fuzz
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus-$t"
-  echo "== fuzz $t (${seconds} s)"
-  "$out/fuzz_$t" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+  if $save; then
+    echo "== merge build/fuzz/corpus-$t into fuzz/corpus/$t"
+    "$out/fuzz_$t" -merge=1 -max_len=8192 "$(pwd)/fuzz/corpus/$t" "$out/corpus-$t" \
+      2>"$out/merge-$t.log"
+    ls "fuzz/corpus/$t" | wc -l
+    continue
+  fi
+  run_seconds=$seconds
+  if $short; then
+    # The whole run has the most to find: a failure at one call among thousands.
+    run_seconds=20
+    [ "$t" = run ] && run_seconds=90
+  fi
+  echo "== fuzz $t (${run_seconds} s)"
+  "$out/fuzz_$t" -max_total_time="$run_seconds" -max_len=8192 -print_final_stats=1 \
     -artifact_prefix="$out/" "$out/corpus-$t" "$(pwd)/fuzz/corpus/$t" 2>"$out/fuzz-$t.log" || {
     tail -n 40 "build/fuzz/fuzz-$t.log"
     echo "fuzz $t failed: see build/fuzz/fuzz-$t.log and build/fuzz/crash-*" >&2

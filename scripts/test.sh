@@ -28,5 +28,5 @@ echo "== Windows builds"
 # The core, ern-batch and the test programs cross-built for 32- and 64-bit Windows; the 64-bit
 # test programs run under Wine (installs mingw-w64 and Wine where they are missing).
 scripts/test-windows.sh
-echo "== fuzz targets, 20 s each"
+echo "== fuzz targets (20 s each, the whole run 90 s)"
 scripts/fuzz.sh --short
