@@ -176,6 +176,9 @@ class MemoryPlatform final : public Platform {
   }
   WinError MakeFolder(const std::string&) override { return winerr::kSuccess; }
   WinError FlushFolder(const std::string&) override { return winerr::kSuccess; }
+  WinError FlushFiles(const std::vector<Handle>&, const std::vector<std::string>&) override {
+    return winerr::kSuccess;
+  }
   WinError FindFirst(const std::string&, FindHandle*, FolderEntry*) override {
     return winerr::kFileNotFound;
   }

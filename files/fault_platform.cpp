@@ -8,7 +8,7 @@ const char* FaultPlatform::OpName(Op op) {
   static constexpr std::array<const char*, kOpCount> kNames = {
       "Open",      "Read",     "Write",   "Size",   "Seek",       "Truncate",    "Kind",
       "Flush",     "Close",    "Move",    "Remove", "Attributes", "MakeFolder",  "FlushFolder",
-      "FindFirst", "FindNext", "FindEnd", "Hide",   "TakeLock",   "ReleaseLock", "Identify"};
+      "FindFirst", "FindNext", "FindEnd", "Hide",   "TakeLock",   "ReleaseLock", "Identify", "FlushFiles"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -138,6 +138,13 @@ WinError FaultPlatform::Attributes(const std::string& path, std::uint32_t* attri
   if (const WinError e = Count(Op::Attributes))
     return e;
   return inner_.Attributes(path, attributes);
+}
+
+WinError FaultPlatform::FlushFiles(const std::vector<Handle>& open,
+                                   const std::vector<std::string>& closed) {
+  if (const WinError e = Count(Op::FlushFiles))
+    return e;
+  return inner_.FlushFiles(open, closed);
 }
 
 WinError FaultPlatform::Identify(const std::string& path, FileIdentity* identity,

@@ -44,8 +44,9 @@ class FaultPlatform : public Platform {
     TakeLock,
     ReleaseLock,
     Identify,
+    FlushFiles,
   };
-  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::Identify) + 1;
+  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::FlushFiles) + 1;
   static const char* OpName(Op op);
 
   using Callback = std::function<void(Op op, std::uint64_t call)>;
@@ -90,6 +91,8 @@ class FaultPlatform : public Platform {
   WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
+  WinError FlushFiles(const std::vector<Handle>& open,
+                      const std::vector<std::string>& closed) override;
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
   WinError FindNext(FindHandle h, FolderEntry* next) override;
   void FindEnd(FindHandle h) override;

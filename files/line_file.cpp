@@ -14,8 +14,16 @@ constexpr char kLf = 10;
 LineFile::~LineFile() {
   // Whoever lets a LineFile go without CloseFile loses its buffered bytes, as a program that ends
   // without closing does; the file itself is let go so that others may write to it again.
-  if (state_ != State::Closed)
-    platform_->Close(handle_);
+  Abandon();
+}
+
+void LineFile::Abandon() {
+  if (state_ == State::Closed)
+    return;
+  state_ = State::Closed;
+  pos_ = 0;
+  fill_ = 0;
+  platform_->Close(handle_);
 }
 
 void LineFile::Report(WinError code) {

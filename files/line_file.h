@@ -49,8 +49,14 @@ class LineFile {
   // Makes everything handed over so far durable (Flush first).
   void Sync(Failure mode = Failure::Raise);
   void CloseFile(Failure mode = Failure::Raise);
+  // Releases the file without handing over its buffered bytes, as a LineFile let go without
+  // CloseFile does: for a run that may not change the file any more. Reports nothing.
+  void Abandon();
 
   State GetState() const { return state_; }
+  // The platform's handle while open for writing: for making many files durable in one call
+  // (Platform::FlushFiles) after Flush.
+  Platform::Handle WritingHandle() const { return handle_; }
   const std::string& Path() const { return path_; }
 
  private:

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ern {
 
@@ -116,6 +117,12 @@ class Platform {
   virtual WinError MakeFolder(const std::string& path) = 0;
   // Makes the entries of a folder (its names, creations and removals) durable.
   virtual WinError FlushFolder(const std::string& path) = 0;
+  // Makes many files durable at once, with the entries of their folders: those held open for
+  // writing by the handles, and the closed files at the paths (a missing one is no failure).
+  // Where the platform can make a whole file system durable in one step (Linux: syncfs), it does
+  // that, once per file system, whatever the number of files; elsewhere file by file.
+  virtual WinError FlushFiles(const std::vector<Handle>& open,
+                              const std::vector<std::string>& closed) = 0;
 
   // Lists the entries of one folder whose names match the last part of pattern ("*", "?",
   // without regard to case; "*.*" matches every name), "." and ".." included, unfiltered.

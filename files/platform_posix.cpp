@@ -688,6 +688,54 @@ class PosixPlatform final : public Platform {
     return result;
   }
 
+  // One syncfs for each file system that holds the files: what was written there and every
+  // folder's entries reach the disk together. The closed files are found through their folders,
+  // so a report's thousands of outputs in one folder cost one open of that folder.
+  WinError FlushFiles(const std::vector<Handle>& held,
+                      const std::vector<std::string>& closed) override {
+    std::vector<dev_t> synced;
+    const auto sync_file_system = [&](int fd) -> WinError {
+      struct stat st {};
+      if (fstat(fd, &st) != 0)
+        return Failed(errno);
+      for (const dev_t dev : synced) {
+        if (dev == st.st_dev)
+          return winerr::kSuccess;
+      }
+      if (syncfs(fd) != 0)
+        return Failed(errno);
+      synced.push_back(st.st_dev);
+      return winerr::kSuccess;
+    };
+    for (const Handle h : held) {
+      if (const WinError e = sync_file_system(static_cast<int>(h)))
+        return e;
+    }
+    std::string last_folder;
+    bool first = true;
+    for (const std::string& path : closed) {
+      const std::size_t cut = path.find_last_of("\\/");
+      const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
+      if (!first && folder == last_folder)
+        continue;
+      first = false;
+      last_folder = folder;
+      Resolved r;
+      if (const WinError e = Resolve(folder, &r, true))
+        return e;
+      if (!r.exists)
+        continue;  // no folder, so none of its files to make durable
+      const int fd = open(r.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0)
+        return Failed(errno);
+      const WinError e = sync_file_system(fd);
+      close(fd);
+      if (e != winerr::kSuccess)
+        return e;
+    }
+    return winerr::kSuccess;
+  }
+
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {
     if (pattern.size() > kMaxPath)
       return FailedWith(winerr::kPathNotFound);

@@ -324,6 +324,37 @@ class Win32Platform final : public Platform {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? winerr::kSuccess : winerr::kPathNotFound;
   }
 
+  // Windows has no flush of a whole volume for a program without administrator rights: file by
+  // file. Each closed file is opened for writing (as FlushFileBuffers needs) sharing everything,
+  // so that only a holder who refuses writing meets a conflict.
+  WinError FlushFiles(const std::vector<Handle>& open,
+                      const std::vector<std::string>& closed) override {
+    for (const Handle h : open) {
+      if (const WinError e = Flush(h))
+        return e;
+    }
+    for (const std::string& path : closed) {
+      std::wstring wide;
+      if (const WinError error = WidePath(path, &wide))
+        return error;
+      const HANDLE file =
+          CreateFileW(wide.c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const WinError error = LastError();
+        if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
+          continue;
+        return error;
+      }
+      const WinError flushed = FlushFileBuffers(file) ? winerr::kSuccess : LastError();
+      CloseHandle(file);
+      if (flushed != winerr::kSuccess)
+        return flushed;
+    }
+    return winerr::kSuccess;
+  }
+
   // Windows matches the pattern itself (also against short 8.3 names, where the volume keeps
   // them) and gives "." and ".." and the hidden and system bits of its own. An entry whose name
   // the code page cannot write is passed over; where that leaves nothing, no name matched.

@@ -11,6 +11,9 @@ same bytes.
     --unknown-share  share of calls from those hundreds (default 0.03)
     --dates D        distinct call dates, consecutive days from 01.03.2024 (default 3)
     --reports R      report files (default 40)
+    --report-dates N dates that each report covers (default: an even share of --dates); with
+                     more, the reports' runs of dates overlap, each one N days long, starting
+                     evenly over the dates
     --size MB        total size of the reports in MiB (default 200)
     --page N         record lines per printed page; each page starts with 5 header lines that
                      the record filter skips (default 100)
@@ -154,6 +157,7 @@ def main():
     ap.add_argument("--unknown-share", type=float, default=0.03)
     ap.add_argument("--dates", type=int, default=3)
     ap.add_argument("--reports", type=int, default=40)
+    ap.add_argument("--report-dates", type=int)
     ap.add_argument("--size", type=float, default=200.0)
     ap.add_argument("--page", type=int, default=100)
     ap.add_argument("--old-outputs", type=int, default=0)
@@ -162,6 +166,8 @@ def main():
     if not 1 <= a.exchanges <= 101:
         sys.exit("gen-workfolder.py: --exchanges must be 1..101")
     active = a.exchanges if a.active is None else a.active
+    if a.report_dates is not None and not 1 <= a.report_dates <= a.dates:
+        sys.exit("gen-workfolder.py: --report-dates must be 1..--dates")
     if not 0 <= active <= a.exchanges or a.dates < 1 or a.reports < 1 or a.page < 1:
         sys.exit("gen-workfolder.py: bad arguments")
     target = pathlib.Path(a.folder)
@@ -202,8 +208,13 @@ def main():
     maker = LineMaker(rng, hundreds or unknown_text)
     total_bytes = records = record_bytes = other = 0
     for r in range(a.reports):
-        first = r * a.dates // a.reports
-        last = max(first, (r + 1) * a.dates // a.reports - 1)
+        if a.report_dates is None:
+            first = r * a.dates // a.reports
+            last = max(first, (r + 1) * a.dates // a.reports - 1)
+        else:
+            starts = a.dates - a.report_dates
+            first = r * starts // max(1, a.reports - 1) if a.reports > 1 else 0
+            last = first + a.report_dates - 1
         span = dates[first:last + 1]
         out = bytearray()
         lines_on_page = a.page  # a page header before the first record

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "files/cp1251.h"
 #include "files/texts.h"
@@ -109,20 +111,57 @@ void TOutputPool::Start() {
   for (FilesRec& slot : OutFiles)
     slot.Name.clear();
   OutCount = 0;
-  touched_.fill(false);
+  BeginReport();
 }
 
-void TOutputPool::BeginReport() {
+void TOutputPool::BeginReport(std::string_view report_path) {
   touched_.fill(false);
+  open_slots_taken_ = false;
+  read_ahead_ = false;
+  report_path_.assign(report_path);
 }
 
 void TOutputPool::Touch(int index, std::string_view path) {
   const auto i = static_cast<std::size_t>(index);
   if (touched_[i])
     return;
-  if (journal_ != nullptr)
+  if (journal_ != nullptr) {
+    if (!open_slots_taken_) {
+      open_slots_taken_ = true;
+      for (int k = 0; k < OutCount; ++k) {
+        const auto j = static_cast<std::size_t>(k);
+        // A file that cannot be looked at raises when its own slot is touched.
+        if (j != i && OutFiles[j].File.GetState() == LineFile::State::Writing &&
+            journal_->TryRecord(OutputPath(OutFiles[j].Name)) == winerr::kSuccess)
+          touched_[j] = true;
+      }
+    }
     journal_->Record(path);
+  }
   touched_[i] = true;
+}
+
+void TOutputPool::TakeEntriesAhead() {
+  read_ahead_ = true;
+  LineFile report;
+  report.OpenRead(report_path_, Failure::Raise);
+  std::string line;
+  std::string key;
+  std::size_t taken = 0;
+  while (taken < kMostEntriesAhead && !report.AtEnd(Failure::Raise)) {
+    report.ReadLine(&line, Failure::Raise);
+    if (!IsRecordLine(line))
+      continue;
+    search_.SortKeyInto(line, &key);
+    // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
+    // line itself comes to be routed, as without reading ahead.
+    if (KeyNameError(key) != 0)
+      continue;
+    const std::string path = OutputPath(key);
+    if (!journal_->Has(path) && journal_->TryRecord(path) == winerr::kSuccess)
+      ++taken;
+  }
+  report.CloseFile(Failure::Raise);
 }
 
 void TOutputPool::RouteRecord(std::string_view line) {
@@ -135,6 +174,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
       // The path is made only for the first line of the report in this slot.
       if (!touched_[static_cast<std::size_t>(i)])
         Touch(i, OutputPath(slot.Name));
+      BeforeChange();
       slot.File.WriteLine(line, Failure::Raise);
       return;
     }
@@ -150,7 +190,10 @@ void TOutputPool::RouteRecord(std::string_view line) {
     ++OutCount;
     return;
   }
+  if (!read_ahead_ && journal_ != nullptr && !report_path_.empty())
+    TakeEntriesAhead();
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
+  BeforeChange();
   OutFiles[static_cast<std::size_t>(r)].File.CloseFile(Failure::Raise);
   OpenSlot(r, key, line);
   std::string entry("Заменен "_w);
@@ -164,6 +207,7 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   const std::string path = OutputPath(key);
   touched_[static_cast<std::size_t>(index)] = false;
   Touch(index, path);
+  BeforeChange();
   slot.File.OpenAppend(path, Failure::Status);
   const std::int32_t status = IoStatus();
   if (status == winerr::kFileNotFound || status == winerr::kPathNotFound)
@@ -172,9 +216,28 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   slot.File.WriteLine(line, Failure::Raise);
 }
 
-void TOutputPool::FlushSlots() {
-  for (int i = 0; i < OutCount; ++i)
-    OutFiles[static_cast<std::size_t>(i)].File.Flush();
+void TOutputPool::MakeReportDurable() {
+  if (journal_ == nullptr || journal_->Entries().empty())
+    return;
+  BeforeChange();
+  std::vector<Platform::Handle> held;
+  std::unordered_set<std::string> in_slots;
+  for (int i = 0; i < OutCount; ++i) {
+    FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
+    if (!touched_[static_cast<std::size_t>(i)] || slot.File.GetState() != LineFile::State::Writing)
+      continue;
+    slot.File.Flush(Failure::Raise);
+    held.push_back(slot.File.WritingHandle());
+    in_slots.insert(FoldedPath(slot.File.Path()));
+  }
+  // The files closed since the report touched them: their slots were replaced.
+  std::vector<std::string> closed;
+  for (const TJournalEntry& entry : journal_->Entries()) {
+    if (in_slots.count(FoldedPath(entry.Path)) == 0)
+      closed.push_back(entry.Path);
+  }
+  if (const WinError e = ActivePlatform().FlushFiles(held, closed))
+    throw IoError(static_cast<std::int32_t>(e), std::string("ОТЧЕТЫ\\Новые"_w));
 }
 
 void TOutputPool::End() {
@@ -185,7 +248,19 @@ void TOutputPool::End() {
 }
 
 void TOutputPool::CloseQuietly() {
+  // Buffered bytes may reach their files only where the entries of those files are durable;
+  // otherwise the files are let go without them (the report is taken back either way).
+  bool entries_durable = true;
+  try {
+    BeforeChange();
+  } catch (...) {
+    entries_durable = false;
+  }
   for (FilesRec& slot : OutFiles) {
+    if (!entries_durable) {
+      slot.File.Abandon();
+      continue;
+    }
     // A close whose hand-over fails leaves the file open with an empty buffer: the second one
     // releases it.
     for (int attempt = 0; attempt < 2 && slot.File.GetState() != LineFile::State::Closed;

@@ -50,8 +50,9 @@ class TOutputPool {
 
   // All slots free; no file is opened.
   void Start();
-  // A new report begins: every file it touches is recorded in the journal first.
-  void BeginReport();
+  // A new report begins: every file it touches is recorded in the journal first. The report's
+  // path lets the pool take the entries of the report's files ahead of need (see RouteRecord).
+  void BeginReport(std::string_view report_path = {});
   // Files the line under its SortKey. Keys that differ only in letter case name one file and
   // share one slot. A key that cannot name a file raises IoError (KeyNameError, with the output
   // path) before anything is opened, closed or drawn.
@@ -59,8 +60,9 @@ class TOutputPool {
   // Binds the slot to the key, opens the key's file (appending, or creating it where it is
   // missing) and writes the line.
   void OpenSlot(int index, const std::string& key, std::string_view line);
-  // Hands the buffered bytes of every slot in use to the platform (raising).
-  void FlushSlots();
+  // The report is read to its end: every file it changed is made durable, the buffered bytes of
+  // the slots handed over first, in one platform call (Platform::FlushFiles). Raises IoError.
+  void MakeReportDurable();
   // Closes every slot in use, in index order, raising on the first failure.
   void End();
   // The error path: closes every open slot, whatever fails; leaves no status pending.
@@ -70,12 +72,28 @@ class TOutputPool {
   int OutCount = 0;
 
  private:
-  // Records the slot's file in the journal once per report, before its first change.
+  // Records the slot's file in the journal once per report, before its first change. The first
+  // file of a report brings the files of every slot already open with it: they are the likeliest
+  // to be touched next, and one sync covers them all.
   void Touch(int index, std::string_view path);
+  // Every entry taken so far is durable: the journal's sync, where an entry was taken since the
+  // last one. Comes before every call that may change an output file.
+  void BeforeChange() {
+    if (journal_ != nullptr)
+      journal_->Commit();
+  }
+  // Reads the report ahead and takes the entries of every file its record lines go to.
+  void TakeEntriesAhead();
+
+  // The most entries taken ahead for one report: their paths and tails stay in memory.
+  static constexpr std::size_t kMostEntriesAhead = 32768;
 
   TRunLog& log_;
   TReportJournal* journal_;
   std::array<bool, kSlots> touched_{};
+  bool open_slots_taken_ = false;  // the files of the open slots have their entries
+  bool read_ahead_ = false;        // the report's files have their entries
+  std::string report_path_;
   // The keys of the run's lines: the register does not change while a pool is in use.
   TKeySearch search_;
   std::string key_;  // the key of the line being routed; its memory serves every line

@@ -214,6 +214,13 @@ std::string ReportJournalPath() {
   return std::string("ОТЧЕТЫ\\.journal"_w);
 }
 
+std::string FoldedPath(std::string_view path) {
+  std::string folded(path);
+  for (char& c : folded)
+    c = cp1251::ToUpper(c);
+  return folded;
+}
+
 std::string FolderOf(std::string_view path) {
   const std::size_t cut = path.find_last_of('\\');
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
@@ -241,6 +248,8 @@ WinError TJournalFile::Close() {
   if (!open_)
     return winerr::kSuccess;
   open_ = false;
+  unsynced_ = false;
+  name_durable_ = false;
   return platform_->Close(handle_);
 }
 
@@ -249,8 +258,7 @@ void TJournalFile::Raise(WinError error) const {
 }
 
 void TJournalFile::Append(std::string_view bytes) {
-  const bool first = !open_;
-  if (first) {
+  if (!open_) {
     Platform& platform = ActivePlatform();
     Platform::Handle handle = 0;
     if (const WinError e =
@@ -276,17 +284,27 @@ void TJournalFile::Append(std::string_view bytes) {
     // and the name matches no report pattern either way.
     platform.Hide(path_);
   }
-  WinError e = platform_->Write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  if (e == winerr::kSuccess)
-    e = platform_->Flush(handle_);
-  // The first entry also makes the journal's own name durable.
-  if (e == winerr::kSuccess && first)
-    e = platform_->FlushFolder(FolderOf(path_));
-  if (e != winerr::kSuccess)
+  if (const WinError e =
+          platform_->Write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size())))
     Raise(e);
+  unsynced_ = true;
 }
 
-void TJournalFile::Remove() {
+void TJournalFile::Commit() {
+  if (!unsynced_)
+    return;
+  if (const WinError e = platform_->Flush(handle_))
+    Raise(e);
+  // The first commit also makes the journal's own name durable.
+  if (!name_durable_) {
+    if (const WinError e = platform_->FlushFolder(FolderOf(path_)))
+      Raise(e);
+    name_durable_ = true;
+  }
+  unsynced_ = false;
+}
+
+void TJournalFile::Remove(bool durably) {
   if (!on_disk_)
     return;
   Platform& platform = ActivePlatform();
@@ -296,8 +314,10 @@ void TJournalFile::Remove() {
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
     Raise(removed);
   on_disk_ = false;
-  if (const WinError e = platform.FlushFolder(FolderOf(path_)))
-    Raise(e);
+  if (durably) {
+    if (const WinError e = platform.FlushFolder(FolderOf(path_)))
+      Raise(e);
+  }
 }
 
 void TJournalFile::Release() {
@@ -310,35 +330,50 @@ void TReportJournal::Begin(std::string_view report_name,
   report_name_.assign(report_name);
   identity_ = identity;
   entries_.clear();
+  recorded_.clear();
+}
+
+bool TReportJournal::Has(std::string_view path) const {
+  return recorded_.count(FoldedPath(path)) != 0;
 }
 
 void TReportJournal::Record(std::string_view path) {
-  for (const TJournalEntry& entry : entries_) {
-    if (cp1251::EqualNoCase(entry.Path, path))
-      return;
-  }
+  if (const WinError error = TryRecord(path))
+    throw IoError(static_cast<std::int32_t>(error), std::string(path));
+}
+
+WinError TReportJournal::TryRecord(std::string_view path) {
+  std::string folded = FoldedPath(path);
+  if (recorded_.count(folded) != 0)
+    return winerr::kSuccess;
   TJournalEntry entry;
-  const std::string file(path);
-  const WinError error = InspectFile(file, &entry);
-  if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), file);
+  if (const WinError error = InspectFile(std::string(path), &entry))
+    return error;
   if (file_ != nullptr) {
     std::string bytes = file_->OnDisk() ? std::string() : SerialiseHeader(report_name_, identity_);
     bytes += SerialiseEntry(entry);
     file_->Append(bytes);
   }
   entries_.push_back(std::move(entry));
+  recorded_.insert(std::move(folded));
+  return winerr::kSuccess;
+}
+
+void TReportJournal::Commit() {
+  if (file_ != nullptr)
+    file_->Commit();
 }
 
 void TReportJournal::Clear() {
   report_name_.clear();
   identity_.reset();
   entries_.clear();
+  recorded_.clear();
 }
 
 void TReportJournal::Remove() {
   if (file_ != nullptr)
-    file_->Remove();
+    file_->Remove(false);
 }
 
 void TReportJournal::Release() {
@@ -349,6 +384,7 @@ void TReportJournal::Release() {
 WinError TReportJournal::TakeBack() {
   const WinError error = RestoreEntries(entries_);
   entries_.clear();
+  recorded_.clear();
   if (file_ == nullptr)
     return error;
   if (error != winerr::kSuccess) {
@@ -356,7 +392,7 @@ WinError TReportJournal::TakeBack() {
     return error;
   }
   try {
-    file_->Remove();
+    file_->Remove(true);
   } catch (const IoError& e) {
     file_->Release();
     return static_cast<WinError>(e.Code());

@@ -8,16 +8,18 @@
 // cuts only within the last 128 bytes. So the old size and the old last 128 bytes are enough to
 // put any file back, and the restore needs nothing but the entries.
 //
-// The entries have a byte form (Serialise, Parse). A run keeps them durably in the hidden file
-// "ОТЧЕТЫ\.journal": the header and each entry are written and made durable before the first byte
-// of that entry's file changes, so that the recovery at the next start can put the files back
-// after the program was stopped in the middle of a report (crash, kill, power cut).
+// The entries have a byte form (Serialise, Parse). A run keeps them in the hidden file
+// "ОТЧЕТЫ\.journal": each entry is written there when it is taken and made durable (Commit, one
+// sync for every entry written since the last) before the first byte of its file changes, so
+// that the recovery at the next start can put the files back after the program was stopped in
+// the middle of a report (crash, kill, power cut).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "files/platform.h"
@@ -50,7 +52,8 @@ struct TJournalEntry {
 // The journal file of the run: "ОТЧЕТЫ\.journal" (hidden; not a report name).
 std::string ReportJournalPath();
 
-// The durable copy of a journal: its hidden file, written and made durable entry by entry.
+// The durable copy of a journal: its hidden file, appended to entry by entry and made durable
+// where the run needs it to be.
 class TJournalFile {
  public:
   explicit TJournalFile(std::string path) : path_(std::move(path)) {}
@@ -62,12 +65,16 @@ class TJournalFile {
   const std::string& Path() const { return path_; }
   // Whether the file has been created and not yet removed.
   bool OnDisk() const { return on_disk_; }
-  // Appends bytes and makes them durable; the first append creates the file, which must be
-  // empty, and makes its name durable too. Raises IoError with the path of its folder: the user
-  // knows "ОТЧЕТЫ", not the hidden file.
+  // Appends bytes; the first append creates the file, which must be empty. Raises IoError with
+  // the path of its folder: the user knows "ОТЧЕТЫ", not the hidden file.
   void Append(std::string_view bytes);
-  // Removes the file and makes the removal durable. Raises IoError as Append does.
-  void Remove();
+  // Makes what was appended durable, the first time with the journal's name: one sync covers
+  // every entry appended since the last one. Nothing to do where nothing was appended. Raises
+  // IoError as Append does.
+  void Commit();
+  // Removes the file; durably, the removal is on the disk before it returns. Raises IoError as
+  // Append does.
+  void Remove(bool durably);
   // Lets the file go as it is, for the recovery at the next start.
   void Release();
 
@@ -78,6 +85,8 @@ class TJournalFile {
   std::string path_;
   bool on_disk_ = false;
   bool open_ = false;
+  bool unsynced_ = false;      // appended since the last commit
+  bool name_durable_ = false;  // the folder was flushed since the file was created
   Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
   Platform::Handle handle_ = 0;
 };
@@ -99,10 +108,17 @@ class TReportJournal {
   // without regard to case, as the file system does). Looks at the file outside the sharing
   // rule, so a slot may hold it open for writing. Raises IoError, with path, where the file
   // exists but cannot be looked at: a file that could not be put back is never touched. A
-  // journal with a file writes the entry there and makes it durable before it returns (the
-  // first one creates the file, with the header); a failure raises IoError with the journal's
-  // path, and the entry is not taken.
+  // journal with a file appends the entry there (the first one creates the file, with the
+  // header); it is durable only after Commit, which must come before the file changes. A
+  // failure to write raises IoError with the journal's folder, and the entry is not taken.
   void Record(std::string_view path);
+  // Record, but a file that cannot be looked at gives its code instead of raising (nothing is
+  // taken then): for entries taken ahead of need.
+  WinError TryRecord(std::string_view path);
+  // Whether the report has an entry for path.
+  bool Has(std::string_view path) const;
+  // Makes every entry taken so far durable (one sync); nothing where all are. Raises IoError.
+  void Commit();
   // The report is archived: its changes stay. The journal file is not touched.
   void Clear();
 
@@ -137,6 +153,7 @@ class TReportJournal {
   std::string report_name_;
   std::optional<TReportIdentity> identity_;
   std::vector<TJournalEntry> entries_;
+  std::unordered_set<std::string> recorded_;  // the entries' paths, folded to upper case
   TJournalFile* file_ = nullptr;  // null: in memory only
 };
 
@@ -155,6 +172,10 @@ WinError RestoreEntries(const std::vector<TJournalEntry>& entries,
 
 // Makes the content of one closed file durable; a missing file is no failure.
 WinError SyncFile(const std::string& path);
+
+// A path with every letter in upper case: paths that the file system takes for one file fold to
+// one string.
+std::string FoldedPath(std::string_view path);
 
 // The folder part of a path ("ОТЧЕТЫ\Новые" of "ОТЧЕТЫ\Новые\x.rpt"; empty: the working
 // directory).

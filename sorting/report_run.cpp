@@ -15,39 +15,9 @@ namespace ern {
 
 namespace {
 
-// At least 27 characters, with "." at columns 3 and 6.
-bool IsRecordLine(std::string_view line) {
-  return line.size() >= 27 && line[2] == '.' && line[5] == '.';
-}
-
 void FlushFolderOrRaise(const std::string& folder) {
   if (const WinError e = ActivePlatform().FlushFolder(folder))
     throw IoError(static_cast<std::int32_t>(e), folder);
-}
-
-// Makes every file that the report changed durable before the report may leave "ОТЧЕТЫ": the
-// files open in slots through their LineFile, those whose slot was replaced during the report
-// by the platform, and the names of the files the report created.
-void SyncReport(TOutputPool& pool, const TReportJournal& journal) {
-  bool created = false;
-  for (const TJournalEntry& entry : journal.Entries()) {
-    created = created || !entry.Existed;
-    bool in_slot = false;
-    for (int i = 0; i < pool.OutCount && !in_slot; ++i) {
-      FilesRec& slot = pool.OutFiles[static_cast<std::size_t>(i)];
-      if (slot.File.GetState() == LineFile::State::Writing &&
-          cp1251::EqualNoCase(OutputPath(slot.Name), entry.Path)) {
-        slot.File.Sync(Failure::Raise);
-        in_slot = true;
-      }
-    }
-    if (!in_slot) {
-      if (const WinError e = SyncFile(entry.Path))
-        throw IoError(static_cast<std::int32_t>(e), entry.Path);
-    }
-  }
-  if (created)
-    FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Новые"_w));
 }
 
 // The move of a report into "Старые", which never replaces a file. Where "Старые" holds this
@@ -75,8 +45,8 @@ void MoveToArchive(const std::string& path, const std::string& archived,
 void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& journal,
                    TRunLog& log) {
   log.Append(std::string("----- Обработка "_w) + name);
-  pool.BeginReport();
   const std::string path = std::string("ОТЧЕТЫ\\"_w) + name;
+  pool.BeginReport(path);
   const std::string archived = std::string("ОТЧЕТЫ\\Старые\\"_w) + name;
   LineFile report;
   try {
@@ -95,9 +65,7 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     }
     report.CloseFile(Failure::Raise);
     // Every line of the report is in its file, durably, before the report leaves "ОТЧЕТЫ".
-    const bool changed = journal.OnDisk();
-    if (changed)
-      SyncReport(pool, journal);
+    pool.MakeReportDurable();
     MoveToArchive(path, archived, journal);
   } catch (...) {
     if (report.GetState() != LineFile::State::Closed) {

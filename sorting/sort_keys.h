@@ -10,6 +10,11 @@
 
 namespace ern {
 
+// A record line: at least 27 characters, with "." at columns 3 and 6.
+inline bool IsRecordLine(std::string_view line) {
+  return line.size() >= 27 && line[2] == '.' && line[5] == '.';
+}
+
 // The Site of the first exchange whose Number1 or Number2 first occurs at column 23, else
 // "АТС " and columns 23 to 27.
 std::string ExchangeKey(const TMainState& state, std::string_view line);

@@ -62,6 +62,10 @@ class RecordingPlatform : public Platform {
   }
   WinError MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
   WinError FlushFolder(const std::string& path) override { return inner_.FlushFolder(path); }
+  WinError FlushFiles(const std::vector<Handle>& open,
+                      const std::vector<std::string>& closed) override {
+    return inner_.FlushFiles(open, closed);
+  }
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {
     const WinError e = inner_.FindFirst(pattern, h, first);
     if (e == 0) {
