@@ -58,6 +58,10 @@ void GiveBackConsoleCodePage() {
 
 }  // namespace
 
+bool IsTerminal(std::FILE* stream) {
+  return IsConsole(stream);
+}
+
 void SetUpStreams() {
   const bool out_console = IsConsole(stdout);
   const bool err_console = IsConsole(stderr);
@@ -103,7 +107,15 @@ bool ChangeFolder(const std::string& folder) {
 
 #else
 
-void SetUpStreams() {}
+bool IsTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
+
+// Into a file or a pipe, the log goes out in large blocks (the log flushes it as it must).
+void SetUpStreams() {
+  if (!IsTerminal(stdout))
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);

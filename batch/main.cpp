@@ -38,9 +38,12 @@ int Run(const ern::batch::TBatchOptions& options) {
     state.SortMode = options.SortMode;
     ern::ProcessReports(state, log);
   } catch (...) {
+    // The log up to the error comes first, then the error.
+    log.Flush();
     PrintError(ern::batch::ConsoleText(ern::FailureText(std::current_exception())));
     return kRunFailed;
   }
+  log.Flush();
   if (log.Failed())
     PrintError("ern-batch: протокол не удалось вывести полностью");
   return kDone;

@@ -1,5 +1,6 @@
 #include "batch/print_log.h"
 
+#include "batch/console.h"
 #include "files/cp1251.h"
 
 namespace ern::batch {
@@ -19,12 +20,27 @@ std::string ConsoleText(std::string_view cp1251_text) {
   return out;
 }
 
+TPrintLog::TPrintLog(std::FILE* out)
+    : out_(out), every_line_(IsTerminal(out)), last_flush_(std::chrono::steady_clock::now()) {}
+
+TPrintLog::~TPrintLog() {
+  Flush();
+}
+
 void TPrintLog::Append(std::string_view line) {
   std::string text = ConsoleText(line);
   text += '\n';
   // A log that cannot be written must not end the run half-way: the files on disk matter more.
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size())
     failed_ = true;
+  if (every_line_ || std::chrono::steady_clock::now() - last_flush_ >= kFlushEvery)
+    Flush();
+}
+
+void TPrintLog::Flush() {
+  if (std::fflush(out_) != 0)
+    failed_ = true;
+  last_flush_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace ern::batch

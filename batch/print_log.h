@@ -1,6 +1,7 @@
 // The run log of ern-batch: every line printed as UTF-8 the moment it is appended.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,17 +14,29 @@ namespace ern::batch {
 // becomes the code point of the same number, U+0098, so that a name holding it still shows it.
 std::string ConsoleText(std::string_view cp1251_text);
 
-// Prints each line followed by a line feed and flushes it, so that the log of a scheduled run can
-// be followed as it grows. A lone line feed inside a line is printed as it is.
+// Prints each line followed by a line feed, so that the log of a scheduled run can be followed
+// as it grows. A lone line feed inside a line is printed as it is. On a terminal every line is
+// flushed at once; into a file or a pipe the lines are flushed at most every kFlushEvery and at
+// Flush, so that a run of tens of thousands of lines does not cost a system call a line.
 class TPrintLog : public TRunLog {
  public:
-  explicit TPrintLog(std::FILE* out) : out_(out) {}
+  static constexpr std::chrono::milliseconds kFlushEvery{50};
+
+  explicit TPrintLog(std::FILE* out);
+  ~TPrintLog() override;
+  TPrintLog(const TPrintLog&) = delete;
+  TPrintLog& operator=(const TPrintLog&) = delete;
+
   void Append(std::string_view line) override;
+  // Hands every line printed so far on.
+  void Flush();
   // True when some line could not be written (a closed pipe, a full disk).
   bool Failed() const { return failed_; }
 
  private:
   std::FILE* out_;
+  bool every_line_;
+  std::chrono::steady_clock::time_point last_flush_;
   bool failed_ = false;
 };
 

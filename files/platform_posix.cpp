@@ -18,6 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -238,31 +239,34 @@ WinError FindVariant(const std::string& folder, std::string_view wanted,
   }
 }
 
-// Maps a Windows-1251 path onto the disk. A missing last component is no failure (exists stays
-// false, native carries the spelling given); a missing folder on the way is 3. An empty path
-// names the working directory where allow_empty is set, and is 3 otherwise.
-WinError Resolve(const std::string& path, Resolved* r, bool allow_empty = false) {
+// A Windows-1251 path taken apart: its components, each also in UTF-8 for the system calls.
+struct PathParts {
+  std::vector<std::string_view> parts;  // Windows-1251 components
+  std::vector<std::string> utf8;
+  bool absolute = false;
+  bool trailing = false;  // the path ended in a separator
+};
+
+// Checks a path (its length, its names) and takes it apart. An empty path names the working
+// directory where allow_empty is set, and is 3 otherwise.
+WinError SplitPath(const std::string& path, bool allow_empty, PathParts* out) {
   if (path.size() > kMaxPath)
     return FailedWith(winerr::kPathNotFound);
   if (path.empty() && !allow_empty)
     return FailedWith(winerr::kPathNotFound);
-
-  std::vector<std::string_view> parts;  // Windows-1251 components
   const std::string_view whole(path);
-  const bool absolute = !path.empty() && IsSeparator(path[0]);
-  r->trailing = !path.empty() && IsSeparator(path.back());
+  out->absolute = !path.empty() && IsSeparator(path[0]);
+  out->trailing = !path.empty() && IsSeparator(path.back());
   std::size_t start = 0;
   for (std::size_t i = 0; i <= whole.size(); ++i) {
     if (i == whole.size() || IsSeparator(whole[i])) {
       if (i > start)
-        parts.push_back(whole.substr(start, i - start));
+        out->parts.push_back(whole.substr(start, i - start));
       start = i + 1;
     }
   }
-
-  std::vector<std::string> utf8;
-  utf8.reserve(parts.size());
-  for (const auto part : parts) {
+  out->utf8.reserve(out->parts.size());
+  for (const auto part : out->parts) {
     for (const char c : part) {
       if (IsForbiddenInName(c))
         return FailedWith(winerr::kInvalidName);
@@ -270,8 +274,36 @@ WinError Resolve(const std::string& path, Resolved* r, bool allow_empty = false)
     auto u = cp1251::ToUtf8(part);
     if (!u)
       return FailedWith(winerr::kInvalidName);
-    utf8.push_back(std::move(*u));
+    out->utf8.push_back(std::move(*u));
   }
+  return winerr::kSuccess;
+}
+
+// The path for the system calls in the exact spelling given (which may not exist).
+WinError ExactNative(const std::string& path, std::string* native, bool* trailing) {
+  PathParts p;
+  if (const WinError e = SplitPath(path, false, &p))
+    return e;
+  *trailing = p.trailing;
+  native->assign(p.absolute ? "/" : "");
+  for (const std::string& part : p.utf8)
+    *native = Join(*native, part);
+  if (native->empty())
+    native->assign(".");
+  return winerr::kSuccess;
+}
+
+// Maps a Windows-1251 path onto the disk. A missing last component is no failure (exists stays
+// false, native carries the spelling given); a missing folder on the way is 3. An empty path
+// names the working directory where allow_empty is set, and is 3 otherwise.
+WinError Resolve(const std::string& path, Resolved* r, bool allow_empty = false) {
+  PathParts split;
+  if (const WinError e = SplitPath(path, allow_empty, &split))
+    return e;
+  const bool absolute = split.absolute;
+  r->trailing = split.trailing;
+  const std::vector<std::string_view>& parts = split.parts;
+  const std::vector<std::string>& utf8 = split.utf8;
 
   if (parts.empty()) {
     r->native.assign(1, absolute ? '/' : '.');
@@ -303,14 +335,29 @@ WinError Resolve(const std::string& path, Resolved* r, bool allow_empty = false)
   if (errno != ENOENT && errno != ENOTDIR)
     return Failed(errno);
 
-  // Component by component, each in the spelling found on disk.
+  // The folder as spelled exists (a new output file in "ОТЧЕТЫ\Новые"): only the last name can
+  // differ in case.
+  std::size_t first = 0;
   std::string prefix = root;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
+  if (utf8.size() > 1 && utf8.back() != "." && utf8.back() != "..") {
+    struct stat folder {};
+    if (stat(r->folder.empty() ? "." : r->folder.c_str(), &folder) == 0 &&
+        S_ISDIR(folder.st_mode)) {
+      first = utf8.size() - 1;
+      prefix = r->folder;
+    }
+  }
+  // Component by component, each in the spelling found on disk.
+  for (std::size_t i = first; i < utf8.size(); ++i) {
     const bool last = i + 1 == utf8.size();
     std::string candidate = Join(prefix, utf8[i]);
     std::string name(parts[i]);
     struct stat st {};
-    bool found = stat(candidate.c_str(), &st) == 0;
+    // The exact spelling of the last name was looked for already.
+    const bool known_missing = first > 0 && i == first;
+    bool found = !known_missing && stat(candidate.c_str(), &st) == 0;
+    if (known_missing)
+      errno = ENOENT;
     if (!found) {
       if (errno == ENOTDIR)
         return FailedWith(winerr::kPathNotFound);
@@ -430,19 +477,10 @@ struct Listing {
 
 class PosixPlatform final : public Platform {
  public:
+  // The exact spelling first: one open where it exists, and the search without regard to case
+  // only where it does not.
   WinError Open(const std::string& path, FileAccess access, FileCreation creation,
                 Handle* out) override {
-    Resolved r;
-    if (const WinError e = Resolve(path, &r))
-      return e;
-    if (r.trailing)
-      return FailedWith(winerr::kPathNotFound);
-    if (r.exists && S_ISDIR(r.st.st_mode))
-      return FailedWith(winerr::kAccessDenied);
-    if (!r.exists && creation == FileCreation::OpenExisting) {
-      return FailedWith(winerr::kFileNotFound);
-    }
-
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // no wait for the other end of a pipe
     switch (access) {
       case FileAccess::Read:
@@ -456,23 +494,44 @@ class PosixPlatform final : public Platform {
         flags |= O_RDWR;
         break;
     }
+    std::string exact;
+    bool trailing = false;
+    if (const WinError e = ExactNative(path, &exact, &trailing))
+      return e;
+    if (trailing)
+      return FailedWith(winerr::kPathNotFound);
+    int fd = open(exact.c_str(), flags);
     bool created = false;
-    int fd = -1;
-    if (creation == FileCreation::OpenAlways && !r.exists) {
-      fd = open(r.native.c_str(), flags | O_CREAT | O_EXCL, 0666);
-      created = fd >= 0;
-      if (fd < 0 && errno == EEXIST)
-        fd = open(r.native.c_str(), flags);
-    } else {
-      fd = open(r.native.c_str(), flags);
+    std::string native = std::move(exact);
+    if (fd < 0) {
+      if (errno == EISDIR)
+        return FailedWith(winerr::kAccessDenied);
+      if (errno != ENOENT && errno != ENOTDIR)
+        return Failed(errno);
+      Resolved r;
+      if (const WinError e = Resolve(path, &r))
+        return e;
+      if (r.exists && S_ISDIR(r.st.st_mode))
+        return FailedWith(winerr::kAccessDenied);
+      if (!r.exists && creation == FileCreation::OpenExisting)
+        return FailedWith(winerr::kFileNotFound);
+      native = r.native;
+      if (creation == FileCreation::OpenAlways && !r.exists) {
+        fd = open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+          fd = open(native.c_str(), flags);
+      } else {
+        fd = open(native.c_str(), flags);
+      }
+      if (fd < 0)
+        return Failed(errno);
     }
-    if (fd < 0)
-      return Failed(errno);
 
     const auto give_up = [&](WinError code) {
       close(fd);
       if (created)
-        unlink(r.native.c_str());
+        unlink(native.c_str());
       return code;
     };
     struct stat st {};
@@ -480,9 +539,11 @@ class PosixPlatform final : public Platform {
       return give_up(Failed(errno));
     if (S_ISDIR(st.st_mode))
       return give_up(FailedWith(winerr::kAccessDenied));
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    const bool regular = S_ISREG(st.st_mode);
+    // O_NONBLOCK only ever mattered for pipes and devices; a disk file ignores it.
+    if (!regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
       return give_up(Failed(errno));
-    if (S_ISREG(st.st_mode) && access != FileAccess::Inspect) {
+    if (regular && access != FileAccess::Inspect) {
       if (Lock(fd, access == FileAccess::Read ? F_RDLCK : F_WRLCK) != 0) {
         const int err = errno;
         if (LockConflict(err))
@@ -491,20 +552,31 @@ class PosixPlatform final : public Platform {
           return give_up(Failed(err));
       }
     }
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-      const std::lock_guard<std::mutex> guard(pipes_mutex_);
-      pipes_.insert(fd);
-    }
+    Descriptor d;
+    d.kind = KindOf(st);
+    d.positioned = regular;
+    // A handle that may write holds the file against every other writer: only its own writes
+    // change the size from here on.
+    d.size_known = regular && (access == FileAccess::Write || access == FileAccess::ReadWrite);
+    d.size = static_cast<std::uint64_t>(st.st_size);
+    Keep(fd, d);
     *out = fd;
     return winerr::kSuccess;
   }
 
   WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
     *got = 0;
+    const int fd = static_cast<int>(h);
+    Descriptor d;
+    const bool kept = Find(fd, &d);
     for (;;) {
-      const ssize_t n = read(static_cast<int>(h), buf, size);
+      const ssize_t n = kept && d.positioned
+                            ? pread(fd, buf, size, static_cast<off_t>(d.position))
+                            : read(fd, buf, size);
       if (n >= 0) {
         *got = static_cast<std::uint32_t>(n);
+        if (kept && d.positioned)
+          MoveTo(fd, d.position + static_cast<std::uint64_t>(n), false);
         return winerr::kSuccess;
       }
       if (errno != EINTR)
@@ -514,14 +586,41 @@ class PosixPlatform final : public Platform {
 
   WinError Write(Handle h, const char* buf, std::uint32_t size) override {
     const int fd = static_cast<int>(h);
-    if (IsPipe(fd))
+    Descriptor d;
+    const bool kept = Find(fd, &d);
+    if (kept && d.kind == FileKind::Pipe)
       return WriteToPipe(fd, buf, size);
-    return WriteAll(fd, buf, size);
+    if (!kept || !d.positioned)
+      return WriteAll(fd, buf, size);
+    std::uint32_t done = 0;
+    while (done < size) {
+      const ssize_t n = pwrite(fd, buf + done, size - done,
+                               static_cast<off_t>(d.position + done));
+      if (n > 0) {
+        done += static_cast<std::uint32_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR)
+        continue;
+      const int err = n == 0 ? ENOSPC : errno;
+      // A write that failed half-way leaves no part of its block at the end of the file.
+      if (done > 0 && d.position + done > d.size)
+        ftruncate(fd, static_cast<off_t>(std::max(d.position, d.size)));
+      return Failed(err);
+    }
+    MoveTo(fd, d.position + size, true);
+    return winerr::kSuccess;
   }
 
   WinError Size(Handle h, std::uint64_t* size) override {
+    const int fd = static_cast<int>(h);
+    Descriptor d;
+    if (Find(fd, &d) && d.size_known) {
+      *size = d.size;
+      return winerr::kSuccess;
+    }
     struct stat st {};
-    if (fstat(static_cast<int>(h), &st) != 0)
+    if (fstat(fd, &st) != 0)
       return Failed(errno);
     *size = static_cast<std::uint64_t>(st.st_size);
     return winerr::kSuccess;
@@ -531,7 +630,13 @@ class PosixPlatform final : public Platform {
     if (position > static_cast<std::uint64_t>(INT64_MAX)) {
       return FailedWith(winerr::kInvalidParameter);
     }
-    if (lseek(static_cast<int>(h), static_cast<off_t>(position), SEEK_SET) < 0) {
+    const int fd = static_cast<int>(h);
+    Descriptor d;
+    if (Find(fd, &d) && d.positioned) {
+      SetPosition(fd, position);
+      return winerr::kSuccess;
+    }
+    if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) {
       return Failed(errno);
     }
     return winerr::kSuccess;
@@ -539,6 +644,16 @@ class PosixPlatform final : public Platform {
 
   WinError Truncate(Handle h) override {
     const int fd = static_cast<int>(h);
+    Descriptor d;
+    if (Find(fd, &d) && d.positioned) {
+      // A file of that length already (a file just made): nothing to cut.
+      if (d.size_known && d.size == d.position)
+        return winerr::kSuccess;
+      if (ftruncate(fd, static_cast<off_t>(d.position)) != 0)
+        return Failed(errno);
+      SetSize(fd, d.position);
+      return winerr::kSuccess;
+    }
     const off_t at = lseek(fd, 0, SEEK_CUR);
     if (at < 0)
       return Failed(errno);
@@ -548,18 +663,16 @@ class PosixPlatform final : public Platform {
   }
 
   WinError Kind(Handle h, FileKind* kind) override {
-    struct stat st {};
-    if (fstat(static_cast<int>(h), &st) != 0)
-      return Failed(errno);
-    if (S_ISREG(st.st_mode)) {
-      *kind = FileKind::Disk;
-    } else if (S_ISCHR(st.st_mode)) {
-      *kind = FileKind::CharDevice;
-    } else if (S_ISFIFO(st.st_mode)) {
-      *kind = FileKind::Pipe;
-    } else {
-      *kind = FileKind::Unknown;
+    const int fd = static_cast<int>(h);
+    Descriptor d;
+    if (Find(fd, &d)) {
+      *kind = d.kind;
+      return winerr::kSuccess;
     }
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+      return Failed(errno);
+    *kind = KindOf(st);
     return winerr::kSuccess;
   }
 
@@ -575,10 +688,7 @@ class PosixPlatform final : public Platform {
 
   WinError Close(Handle h) override {
     const int fd = static_cast<int>(h);
-    {
-      const std::lock_guard<std::mutex> guard(pipes_mutex_);
-      pipes_.erase(fd);
-    }
+    Forget(fd);
     // The descriptor is gone after close() whatever it reports, EINTR included.
     if (close(fd) != 0 && errno != EINTR)
       return Failed(errno);
@@ -932,13 +1042,72 @@ class PosixPlatform final : public Platform {
     return result;
   }
 
-  bool IsPipe(int fd) {
-    const std::lock_guard<std::mutex> guard(pipes_mutex_);
-    return !pipes_.empty() && pipes_.count(fd) != 0;
+  // What the platform keeps of each descriptor it opened: its kind and, for a disk file, its
+  // position (reads and writes go through pread and pwrite, so a seek costs no system call) and,
+  // where the handle may write, its size.
+  struct Descriptor {
+    FileKind kind = FileKind::Unknown;
+    bool positioned = false;
+    bool size_known = false;
+    std::uint64_t position = 0;
+    std::uint64_t size = 0;
+  };
+
+  static FileKind KindOf(const struct stat& st) {
+    if (S_ISREG(st.st_mode))
+      return FileKind::Disk;
+    if (S_ISCHR(st.st_mode))
+      return FileKind::CharDevice;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+      return FileKind::Pipe;
+    return FileKind::Unknown;
   }
 
-  std::mutex pipes_mutex_;
-  std::unordered_set<int> pipes_;
+  void Keep(int fd, const Descriptor& d) {
+    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+    const auto i = static_cast<std::size_t>(fd);
+    if (descriptors_.size() <= i)
+      descriptors_.resize(i + 1);
+    descriptors_[i] = d;
+  }
+
+  bool Find(int fd, Descriptor* d) {
+    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+    const auto i = static_cast<std::size_t>(fd);
+    if (fd < 0 || i >= descriptors_.size() || !descriptors_[i].has_value())
+      return false;
+    *d = *descriptors_[i];
+    return true;
+  }
+
+  // The position after a read or write; a write may also make the file longer.
+  void MoveTo(int fd, std::uint64_t position, bool wrote) {
+    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+    auto& d = descriptors_[static_cast<std::size_t>(fd)];
+    d->position = position;
+    if (wrote && position > d->size)
+      d->size = position;
+  }
+
+  void SetPosition(int fd, std::uint64_t position) {
+    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+    descriptors_[static_cast<std::size_t>(fd)]->position = position;
+  }
+
+  void SetSize(int fd, std::uint64_t size) {
+    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+    descriptors_[static_cast<std::size_t>(fd)]->size = size;
+  }
+
+  void Forget(int fd) {
+    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+    const auto i = static_cast<std::size_t>(fd);
+    if (fd >= 0 && i < descriptors_.size())
+      descriptors_[i].reset();
+  }
+
+  std::mutex descriptors_mutex_;
+  std::vector<std::optional<Descriptor>> descriptors_;  // by descriptor number
 };
 
 }  // namespace
