@@ -6,9 +6,10 @@ namespace ern {
 
 const char* FaultPlatform::OpName(Op op) {
   static constexpr std::array<const char*, kOpCount> kNames = {
-      "Open",      "Read",     "Write",   "Size",   "Seek",       "Truncate",    "Kind",
-      "Flush",     "Close",    "Move",    "Remove", "Attributes", "MakeFolder",  "FlushFolder",
-      "FindFirst", "FindNext", "FindEnd", "Hide",   "TakeLock",   "ReleaseLock", "Identify", "FlushFiles"};
+      "Open",       "Read",        "Write",     "Size",      "Seek",    "Truncate",
+      "Kind",       "Flush",       "Close",     "Move",      "Remove",  "Attributes",
+      "MakeFolder", "FlushFolder", "FindFirst", "FindNext",  "FindEnd", "Hide",
+      "TakeLock",   "ReleaseLock", "Identify",  "FlushFiles"};
   return kNames[static_cast<std::size_t>(op)];
 }
 

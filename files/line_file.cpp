@@ -41,6 +41,7 @@ bool LineFile::Begin(std::string_view path) {
   }
   path_.assign(path);
   platform_ = &ActivePlatform();
+  ending_.reset();
   pos_ = 0;
   fill_ = 0;
   end_met_ = false;
@@ -93,6 +94,8 @@ void LineFile::OpenNew(std::string_view path, Failure mode) {
   if (Begin(path) && OpenForWriting(FileAccess::Write, FileCreation::OpenAlways)) {
     // Emptied only now that the file is held: nobody else is writing to it.
     const WinError e = disk_ ? platform_->Truncate(handle_) : winerr::kSuccess;
+    end_ = 0;
+    mark_free_from_ = 0;
     if (e != 0) {
       platform_->Close(handle_);
       Report(e);
@@ -104,8 +107,21 @@ void LineFile::OpenNew(std::string_view path, Failure mode) {
 }
 
 void LineFile::OpenAppend(std::string_view path, Failure mode) {
+  OpenAppend(path, mode, Ending{});
+}
+
+void LineFile::OpenAppend(std::string_view path, Failure mode, const Ending& known) {
   if (Begin(path) && OpenForWriting(FileAccess::ReadWrite, FileCreation::OpenExisting)) {
-    const WinError e = disk_ ? CutAtEndMark() : winerr::kSuccess;
+    WinError e = winerr::kSuccess;
+    std::uint64_t size = 0;
+    if (disk_ && known.MarkFree && (e = platform_->Size(handle_, &size)) == 0 &&
+        size == known.Size) {
+      e = platform_->Seek(handle_, size);
+      end_ = size;
+      mark_free_from_ = size - (size < kBufferSize ? size : kBufferSize);
+    } else if (e == 0 && disk_) {
+      e = CutAtEndMark();
+    }
     if (e != 0) {
       platform_->Close(handle_);
       Report(e);
@@ -121,6 +137,8 @@ WinError LineFile::CutAtEndMark() {
   std::uint64_t size = 0;
   if (const WinError e = p.Size(handle_, &size))
     return e;
+  end_ = size;
+  mark_free_from_ = size;
   if (size == 0)
     return winerr::kSuccess;
   const std::uint64_t block = size < kBufferSize ? size : kBufferSize;
@@ -139,10 +157,15 @@ WinError LineFile::CutAtEndMark() {
     got += n;
   }
   const void* mark = std::memchr(buffer_, kEndMark, got);
+  // The bytes read hold no end mark up to the first one, if any.
+  mark_free_from_ = start;
   // Without a mark, writing starts where the reads have left the position: after the last byte.
-  if (mark == nullptr)
+  if (mark == nullptr) {
+    end_ = start + got;
     return winerr::kSuccess;
+  }
   const auto at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - buffer_);
+  end_ = at;
   if (const WinError e = p.Seek(handle_, at))
     return e;
   return p.Truncate(handle_);
@@ -227,12 +250,25 @@ bool LineFile::HandOver() {
   if (fill_ == 0)
     return true;
   const WinError e = platform_->Write(handle_, buffer_, static_cast<std::uint32_t>(fill_));
+  if (e == 0 && disk_)
+    Track(buffer_, fill_);
   fill_ = 0;  // a failed block is lost
   if (e != 0) {
     Report(e);
     return false;
   }
   return true;
+}
+
+void LineFile::Track(const char* bytes, std::size_t size) {
+  // The last end mark of the block, if any: nothing before it counts any more.
+  for (std::size_t i = size; i > 0; --i) {
+    if (bytes[i - 1] == kEndMark) {
+      mark_free_from_ = end_ + i;
+      break;
+    }
+  }
+  end_ += size;
 }
 
 bool LineFile::Put(const char* bytes, std::size_t size) {
@@ -284,12 +320,18 @@ void LineFile::CloseFile(Failure mode) {
   if (state_ == State::Closed) {
     SetIoStatus(kNotOpen, path_);
   } else if (state_ == State::Reading || HandOver()) {
+    if (state_ == State::Writing && disk_) {
+      const std::uint64_t block = end_ < kBufferSize ? end_ : kBufferSize;
+      ending_ = Ending{end_, mark_free_from_ <= end_ - block};
+    }
     // Closed from here on, whatever the release reports.
     state_ = State::Closed;
     pos_ = 0;
     fill_ = 0;
-    if (const WinError e = platform_->Close(handle_))
+    if (const WinError e = platform_->Close(handle_)) {
       Report(e);
+      ending_.reset();
+    }
   }
   FinishIo(mode);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ class LineFile {
 
   enum class State { Closed, Reading, Writing };
 
+  // How a disk file written through a LineFile was left when it was closed: its size, and whether
+  // its last block (its last 128 bytes) is known to hold no end mark. Whoever knows that nobody
+  // changed the file since can reopen it for appending without reading that block again.
+  struct Ending {
+    std::uint64_t Size = 0;
+    bool MarkFree = false;
+  };
+
   LineFile() = default;
   // A LineFile still open is released without handing over its buffered bytes.
   ~LineFile();
@@ -38,6 +47,9 @@ class LineFile {
   void OpenRead(std::string_view path, Failure mode = Failure::Raise);
   void OpenNew(std::string_view path, Failure mode = Failure::Raise);
   void OpenAppend(std::string_view path, Failure mode = Failure::Raise);
+  // OpenAppend of a file whose last close left it as known: where it still has that size and
+  // its last block no end mark, writing starts at its end without reading the block.
+  void OpenAppend(std::string_view path, Failure mode, const Ending& known);
 
   std::string ReadLine(Failure mode = Failure::Raise);
   // The same into *line, whose memory then serves from line to line.
@@ -54,6 +66,8 @@ class LineFile {
   void Abandon();
 
   State GetState() const { return state_; }
+  // How the last CloseFile left the disk file this LineFile wrote; empty where it wrote none.
+  const std::optional<Ending>& LastEnding() const { return ending_; }
   // The platform's handle while open for writing: for making many files durable in one call
   // (Platform::FlushFiles) after Flush.
   Platform::Handle WritingHandle() const { return handle_; }
@@ -71,6 +85,8 @@ class LineFile {
   bool Begin(std::string_view path);
   bool OpenForWriting(FileAccess access, FileCreation creation);
   WinError CutAtEndMark();
+  // Where the bytes written so far leave the file's end; called as they reach the platform.
+  void Track(const char* bytes, std::size_t size);
   // Reads the next block; at the end of the file leaves a lone end mark. False on a read failure
   // (reported, buffer empty).
   bool Fill();
@@ -87,6 +103,11 @@ class LineFile {
   bool end_met_ = false;
   std::size_t pos_ = 0;   // reading: the next byte to consume
   std::size_t fill_ = 0;  // reading: bytes in the buffer; writing: bytes not yet handed over
+  // Writing a disk file: where the bytes handed over end, and from where on none of them (nor of
+  // the old bytes read at the open) is an end mark.
+  std::uint64_t end_ = 0;
+  std::uint64_t mark_free_from_ = 0;
+  std::optional<Ending> ending_;
   char buffer_[kBufferSize] = {};
 };
 

@@ -556,8 +556,8 @@ class PosixPlatform final : public Platform {
     d.kind = KindOf(st);
     d.positioned = regular;
     // A handle that may write holds the file against every other writer: only its own writes
-    // change the size from here on.
-    d.size_known = regular && (access == FileAccess::Write || access == FileAccess::ReadWrite);
+    // change the size from here on. One that only looks (Inspect) asks for the size at once.
+    d.size_known = regular && access != FileAccess::Read;
     d.size = static_cast<std::uint64_t>(st.st_size);
     Keep(fd, d);
     *out = fd;
@@ -570,9 +570,8 @@ class PosixPlatform final : public Platform {
     Descriptor d;
     const bool kept = Find(fd, &d);
     for (;;) {
-      const ssize_t n = kept && d.positioned
-                            ? pread(fd, buf, size, static_cast<off_t>(d.position))
-                            : read(fd, buf, size);
+      const ssize_t n = kept && d.positioned ? pread(fd, buf, size, static_cast<off_t>(d.position))
+                                             : read(fd, buf, size);
       if (n >= 0) {
         *got = static_cast<std::uint32_t>(n);
         if (kept && d.positioned)
@@ -594,8 +593,7 @@ class PosixPlatform final : public Platform {
       return WriteAll(fd, buf, size);
     std::uint32_t done = 0;
     while (done < size) {
-      const ssize_t n = pwrite(fd, buf + done, size - done,
-                               static_cast<off_t>(d.position + done));
+      const ssize_t n = pwrite(fd, buf + done, size - done, static_cast<off_t>(d.position + done));
       if (n > 0) {
         done += static_cast<std::uint32_t>(n);
         continue;

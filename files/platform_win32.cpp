@@ -337,10 +337,9 @@ class Win32Platform final : public Platform {
       std::wstring wide;
       if (const WinError error = WidePath(path, &wide))
         return error;
-      const HANDLE file =
-          CreateFileW(wide.c_str(), GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE) {
         const WinError error = LastError();
         if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)

@@ -7,6 +7,7 @@
 
 #include "files/cp1251.h"
 #include "files/texts.h"
+#include "sorting/report_scan.h"
 #include "sorting/sort_keys.h"
 
 namespace ern {
@@ -143,25 +144,21 @@ void TOutputPool::Touch(int index, std::string_view path) {
 
 void TOutputPool::TakeEntriesAhead() {
   read_ahead_ = true;
-  LineFile report;
-  report.OpenRead(report_path_, Failure::Raise);
-  std::string line;
   std::string key;
   std::size_t taken = 0;
-  while (taken < kMostEntriesAhead && !report.AtEnd(Failure::Raise)) {
-    report.ReadLine(&line, Failure::Raise);
+  TReportScan::EachLine(report_path_, [&](std::string_view line) {
     if (!IsRecordLine(line))
-      continue;
+      return true;
     search_.SortKeyInto(line, &key);
     // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
     // line itself comes to be routed, as without reading ahead.
     if (KeyNameError(key) != 0)
-      continue;
+      return true;
     const std::string path = OutputPath(key);
     if (!journal_->Has(path) && journal_->TryRecord(path) == winerr::kSuccess)
       ++taken;
-  }
-  report.CloseFile(Failure::Raise);
+    return taken < kMostEntriesAhead;
+  });
 }
 
 void TOutputPool::RouteRecord(std::string_view line) {
@@ -194,7 +191,10 @@ void TOutputPool::RouteRecord(std::string_view line) {
     TakeEntriesAhead();
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
   BeforeChange();
-  OutFiles[static_cast<std::size_t>(r)].File.CloseFile(Failure::Raise);
+  LineFile& replaced = OutFiles[static_cast<std::size_t>(r)].File;
+  replaced.CloseFile(Failure::Raise);
+  if (replaced.LastEnding().has_value())
+    endings_[FoldedPath(replaced.Path())] = *replaced.LastEnding();
   OpenSlot(r, key, line);
   std::string entry("Заменен "_w);
   entry += std::to_string(r) + ": " + key;
@@ -208,7 +208,19 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   touched_[static_cast<std::size_t>(index)] = false;
   Touch(index, path);
   BeforeChange();
-  slot.File.OpenAppend(path, Failure::Status);
+  const std::string folded = FoldedPath(path);
+  const auto left = endings_.find(folded);
+  const TJournalEntry* entry = journal_ != nullptr ? journal_->Find(path) : nullptr;
+  if (left != endings_.end()) {
+    slot.File.OpenAppend(path, Failure::Status, left->second);
+    endings_.erase(left);
+  } else if (entry != nullptr && !entry->Existed) {
+    // Missing when the report began, and not made by this run since (it would have an ending):
+    // the open for appending would only find it missing.
+    slot.File.OpenNew(path, Failure::Status);
+  } else {
+    slot.File.OpenAppend(path, Failure::Status);
+  }
   const std::int32_t status = IoStatus();
   if (status == winerr::kFileNotFound || status == winerr::kPathNotFound)
     slot.File.OpenNew(path, Failure::Status);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "exchanges/main_state.h"
 #include "exchanges/run_log.h"
@@ -94,6 +95,9 @@ class TOutputPool {
   bool open_slots_taken_ = false;  // the files of the open slots have their entries
   bool read_ahead_ = false;        // the report's files have their entries
   std::string report_path_;
+  // How the pool left each file it closed in this run (by folded path): reopening one that is
+  // as it was left costs no read of its last block.
+  std::unordered_map<std::string, LineFile::Ending> endings_;
   // The keys of the run's lines: the register does not change while a pool is in use.
   TKeySearch search_;
   std::string key_;  // the key of the line being routed; its memory serves every line

@@ -333,8 +333,9 @@ void TReportJournal::Begin(std::string_view report_name,
   recorded_.clear();
 }
 
-bool TReportJournal::Has(std::string_view path) const {
-  return recorded_.count(FoldedPath(path)) != 0;
+const TJournalEntry* TReportJournal::Find(std::string_view path) const {
+  const auto it = recorded_.find(FoldedPath(path));
+  return it == recorded_.end() ? nullptr : &entries_[it->second];
 }
 
 void TReportJournal::Record(std::string_view path) {
@@ -354,8 +355,8 @@ WinError TReportJournal::TryRecord(std::string_view path) {
     bytes += SerialiseEntry(entry);
     file_->Append(bytes);
   }
+  recorded_.emplace(std::move(folded), entries_.size());
   entries_.push_back(std::move(entry));
-  recorded_.insert(std::move(folded));
   return winerr::kSuccess;
 }
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "files/platform.h"
@@ -85,8 +85,8 @@ class TJournalFile {
   std::string path_;
   bool on_disk_ = false;
   bool open_ = false;
-  bool unsynced_ = false;      // appended since the last commit
-  bool name_durable_ = false;  // the folder was flushed since the file was created
+  bool unsynced_ = false;         // appended since the last commit
+  bool name_durable_ = false;     // the folder was flushed since the file was created
   Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
   Platform::Handle handle_ = 0;
 };
@@ -116,7 +116,9 @@ class TReportJournal {
   // taken then): for entries taken ahead of need.
   WinError TryRecord(std::string_view path);
   // Whether the report has an entry for path.
-  bool Has(std::string_view path) const;
+  bool Has(std::string_view path) const { return Find(path) != nullptr; }
+  // The report's entry for path; null where it has none.
+  const TJournalEntry* Find(std::string_view path) const;
   // Makes every entry taken so far durable (one sync); nothing where all are. Raises IoError.
   void Commit();
   // The report is archived: its changes stay. The journal file is not touched.
@@ -153,7 +155,8 @@ class TReportJournal {
   std::string report_name_;
   std::optional<TReportIdentity> identity_;
   std::vector<TJournalEntry> entries_;
-  std::unordered_set<std::string> recorded_;  // the entries' paths, folded to upper case
+  // The entries by their paths folded to upper case.
+  std::unordered_map<std::string, std::size_t> recorded_;
   TJournalFile* file_ = nullptr;  // null: in memory only
 };
 

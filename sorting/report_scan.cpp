@@ -1,0 +1,103 @@
+#include "sorting/report_scan.h"
+
+#include <cstring>
+#include <vector>
+
+#include "files/io_error.h"
+#include "files/line_file.h"
+#include "files/platform.h"
+
+namespace ern {
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+// The lines of a text given block by block.
+class TLineSplitter {
+ public:
+  explicit TLineSplitter(const std::function<bool(std::string_view)>& each_line)
+      : each_line_(each_line) {}
+
+  // False once the text has ended (an end mark) or the caller wants no more lines.
+  bool Take(const char* bytes, std::size_t size) {
+    std::size_t pos = 0;
+    if (after_cr_ && size > 0) {
+      after_cr_ = false;
+      if (bytes[0] == kLf)
+        pos = 1;
+    }
+    while (pos < size) {
+      const char* from = bytes + pos;
+      std::size_t n = size - pos;
+      const void* mark = std::memchr(from, LineFile::kEndMark, n);
+      const std::size_t text =
+          mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - from) : n;
+      const void* cr = std::memchr(from, kCr, text);
+      if (cr == nullptr) {
+        line_.append(from, text);
+        if (mark == nullptr)
+          return true;
+        End();  // the text ends at the mark
+        return false;
+      }
+      n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+      line_.append(from, n);
+      pos += n + 1;
+      if (!each_line_(line_))
+        return false;
+      line_.clear();
+      if (pos == size) {
+        after_cr_ = true;
+      } else if (bytes[pos] == kLf) {
+        ++pos;
+      }
+    }
+    return true;
+  }
+
+  // The end of the text: a last line without a line end is a line.
+  void End() {
+    if (!line_.empty())
+      each_line_(line_);
+    line_.clear();
+  }
+
+ private:
+  const std::function<bool(std::string_view)>& each_line_;
+  std::string line_;
+  bool after_cr_ = false;
+};
+
+}  // namespace
+
+void TReportScan::EachLine(const std::string& path,
+                           const std::function<bool(std::string_view line)>& each_line) {
+  Platform& platform = ActivePlatform();
+  Platform::Handle handle = 0;
+  if (const WinError e = platform.Open(path, FileAccess::Read, FileCreation::OpenExisting, &handle))
+    throw IoError(static_cast<std::int32_t>(e), path);
+  std::vector<char> block(kBlockSize);
+  TLineSplitter lines(each_line);
+  WinError error = winerr::kSuccess;
+  for (;;) {
+    std::uint32_t got = 0;
+    error = platform.Read(handle, block.data(), static_cast<std::uint32_t>(block.size()), &got);
+    if (error != winerr::kSuccess)
+      break;
+    if (got == 0) {
+      lines.End();
+      break;
+    }
+    if (!lines.Take(block.data(), got))
+      break;
+  }
+  const WinError closed = platform.Close(handle);
+  if (error == winerr::kSuccess)
+    error = closed;
+  if (error != winerr::kSuccess)
+    throw IoError(static_cast<std::int32_t>(error), path);
+}
+
+}  // namespace ern
