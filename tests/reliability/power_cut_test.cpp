@@ -1,0 +1,364 @@
+// A power cut at every platform call of a run: the disk comes back in several variants of what
+// had not been flushed; the recovery of the next start and a clean run on that disk must leave
+// every record line of every report in its output file exactly once, every report archived, and
+// every byte that an output file held before.
+//
+// The short form (ctest) cuts just before and just after every call that shapes folders, at the
+// first and the last call of every kind and at an even spread over the rest, and right after the
+// run, with two random mixtures besides the fixed variants; the long form (ERN_POWER_CUT=long)
+// cuts at every call, with 16 mixtures (ERN_POWER_CUT_MIXTURES=N sets another number).
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "files/cp1251.h"
+#include "files/io_error.h"
+#include "sorting/output_pool.h"
+#include "sorting/report_run.h"
+#include "sorting/run_lock.h"
+#include "sorting/start_up.h"
+#include "tests/reliability/power_cut_platform.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/sorting/sorting_support.h"
+
+namespace ern::test {
+namespace {
+
+using Op = FaultPlatform::Op;
+
+// The names of the reports in the order in which the listing of a run gives them.
+std::vector<std::string> ListingOrder(const TScenario& scenario) {
+  WorkFolder folder;
+  Lay(scenario);
+  std::vector<std::string> names;
+  Platform& platform = NativePlatform();
+  Platform::FindHandle find = 0;
+  FolderEntry entry;
+  if (platform.FindFirst(W("ОТЧЕТЫ\\*.rpt"), &find, &entry) != 0)
+    return names;
+  do {
+    if ((entry.Attributes & (attr::kFolder | attr::kHidden)) == 0)
+      names.push_back(U(entry.Name));
+  } while (platform.FindNext(find, &entry) == 0);
+  platform.FindEnd(find);
+  return names;
+}
+
+// A folder of several reports: one with 23 keys (slots are replaced), old output files (one cut
+// at its end mark, one without a final line end), a report without record lines, one with an end
+// mark. In the collision, the archive holds an older report under the name of the report that
+// the run takes second: every run archives the first, then fails with 183 there, until the test
+// renames the older file.
+constexpr const char* kScenarioNames[] = {"reports", "collision"};
+
+TScenario SweepScenario(int which) {
+  TScenario scenario = MixedScenario();
+  if (which == 1) {
+    // The second report with record lines: the run archives reports before it, routes its lines
+    // and takes them back, and leaves a report after it pending.
+    std::vector<std::string> routed;
+    for (const std::string& name : ListingOrder(scenario)) {
+      for (const TReportFile& report : scenario.Reports) {
+        const std::vector<std::string> lines = LinesOf(report.Bytes);
+        if (report.Name == name && std::any_of(lines.begin(), lines.end(), IsRecord))
+          routed.push_back(name);
+      }
+    }
+    EXPECT_GE(routed.size(), 3u);
+    if (routed.size() >= 2)
+      scenario.Archived = {{routed[1], "an older report of that name\r\n"}};
+  }
+  return scenario;
+}
+
+// Faults of today's recovery that the sweep finds, each with the state that shows it. A case
+// whose disk shows one of them counts apart and does not fail the test; once no case fails for
+// a fault any more, the test fails until the fault leaves this list.
+struct TKnownFault {
+  const char* Name;
+  bool (*Shows)(const TScenario& scenario);
+};
+
+std::string Visible(const std::string& cp1251_text) {
+  const auto text = cp1251::ToUtf8(cp1251_text);
+  return text ? *text : "(not Windows-1251)";
+}
+
+// A report both pending and archived, the same file under both names: a move between folders
+// whose new name reached the disk and whose old name's removal did not (a move done as a new link
+// and a removal does that; so may a file system that writes each folder on its own). The
+// recovery takes the report for pending, and every later run fails with 183 on it.
+bool ReportHalfMoved(const TScenario& scenario) {
+  for (const TReportFile& report : scenario.Reports) {
+    FileIdentity pending;
+    FileIdentity archived;
+    std::uint64_t size = 0;
+    if (NativePlatform().Identify(W("ОТЧЕТЫ\\" + report.Name), &pending, &size) == 0 &&
+        NativePlatform().Identify(W("ОТЧЕТЫ\\Старые\\" + report.Name), &archived, &size) == 0 &&
+        pending == archived) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr TKnownFault kKnownFaults[] = {
+    {"a report half moved (both names one file) is taken for pending", &ReportHalfMoved},
+};
+
+struct TSweepForm {
+  bool EveryPoint = false;
+  int Mixtures = 2;
+};
+
+TSweepForm FormOfThisRun() {
+  TSweepForm form;
+  const char* kind = std::getenv("ERN_POWER_CUT");
+  if (kind != nullptr && std::string(kind) == "long") {
+    form.EveryPoint = true;
+    form.Mixtures = 16;
+  }
+  if (const char* mixtures = std::getenv("ERN_POWER_CUT_MIXTURES"))
+    form.Mixtures = std::atoi(mixtures);
+  return form;
+}
+
+// A run on the disk, its power cut at call cut_at (0: not cut). The pool's generator starts from
+// the same state every time, so that every run draws the same slots and call n is the same call.
+void RunUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
+  TMainState state;
+  state.SortMode = scenario.Mode;
+  TMemoryLog log;
+  SetRandomState(0);
+  ScopedPlatform use(disk);
+  if (cut_at != 0)
+    disk.CutAt(cut_at);
+  try {
+    ProcessReports(state, log);
+  } catch (...) {
+    // The cut ends the run by its error (or the collision does); what the disk holds is checked.
+  }
+  IoStatus();
+}
+
+std::vector<Op> CallsOfACompleteRun(const TScenario& scenario) {
+  WorkFolder folder;
+  Lay(scenario);
+  PowerCutPlatform disk;
+  RunUnder(disk, scenario, 0);
+  return disk.CallLog();
+}
+
+// The calls that change the entries of a folder, make something durable in one, or walk the
+// listing between reports: the moments around them are where a cut finds different disks.
+bool ShapesFolders(Op op) {
+  switch (op) {
+    case Op::Move:
+    case Op::Remove:
+    case Op::MakeFolder:
+    case Op::FlushFolder:
+    case Op::TakeLock:
+    case Op::ReleaseLock:
+    case Op::FindFirst:
+    case Op::FindNext:
+    case Op::FindEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The points of the cut, for one shard (a cut at n is the power going as call n begins; a cut at
+// total + 1 is one right after the run). Every call in the long form. In the short form: just
+// before and just after every call that shapes folders, the first and the last call of every
+// kind, an even spread over the rest, and the cut after the run.
+std::vector<std::uint64_t> CutPoints(const std::vector<Op>& calls, bool every_point, int shard,
+                                     int shards) {
+  constexpr std::uint64_t kSpread = 40;
+  const std::uint64_t total = calls.size();
+  std::set<std::uint64_t> points;
+  if (every_point) {
+    for (std::uint64_t n = 1; n <= total + 1; ++n)
+      points.insert(n);
+  } else {
+    std::set<Op> first_seen;
+    std::set<Op> last_seen;
+    for (std::uint64_t n = 1; n <= total; ++n) {
+      if (ShapesFolders(calls[n - 1])) {
+        points.insert(n);
+        points.insert(n + 1);
+      }
+      if (first_seen.insert(calls[n - 1]).second)
+        points.insert(n);
+      if (last_seen.insert(calls[total - n]).second)
+        points.insert(total - n + 1);
+    }
+    for (std::uint64_t i = 0; i < kSpread; ++i)
+      points.insert(1 + i * total / kSpread);
+    points.insert(total + 1);
+  }
+  std::vector<std::uint64_t> mine;
+  std::size_t i = 0;
+  for (const std::uint64_t n : points) {
+    if (i++ % static_cast<std::size_t>(shards) == static_cast<std::size_t>(shard))
+      mine.push_back(n);
+  }
+  return mine;
+}
+
+// The next start and its runs leave their syncs out: nothing cuts them, what they leave is checked
+// as the page cache holds it, and each sync would only cost time.
+class WithoutSyncs : public FaultPlatform {
+ public:
+  WinError Flush(Handle) override {
+    Count(Op::Flush);
+    return winerr::kSuccess;
+  }
+  WinError FlushFolder(const std::string& path) override {
+    Count(Op::FlushFolder);
+    std::uint32_t attributes = 0;
+    if (Inner().Attributes(path.empty() ? std::string(".") : path, &attributes) != 0 ||
+        (attributes & attr::kFolder) == 0)
+      return winerr::kPathNotFound;
+    return winerr::kSuccess;
+  }
+};
+
+// The next start on the disk the cut left, and a run; then the checks. In the collision, the
+// run fails with 183 on that report; then the older file is renamed, and one more run finishes.
+void RecoverAndFinish(TScenario scenario) {
+  TMainState state;
+  TMemoryLog log;
+  WithoutSyncs platform;
+  ScopedPlatform use(platform);
+  try {
+    StartUp(state, log);
+    state.SortMode = scenario.Mode;
+    if (scenario.Archived.empty()) {
+      ProcessReports(state, log);
+      ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
+      return;
+    }
+    try {
+      ProcessReports(state, log);
+      ADD_FAILURE() << "the run over a report whose name the archive holds completed";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.Code(), 183) << Visible(e.Path());
+    }
+    ExpectEveryLineOnce(scenario, {.AllArchived = false, .Clean = true});
+    for (TReportFile& old : scenario.Archived) {
+      const std::string renamed = "older " + old.Name;
+      std::filesystem::rename(DiskPath("ОТЧЕТЫ/Старые/" + old.Name),
+                              DiskPath("ОТЧЕТЫ/Старые/" + renamed));
+      old.Name = renamed;
+    }
+    ProcessReports(state, log);
+    ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
+  } catch (const IoError& e) {
+    ADD_FAILURE() << "IoError " << e.Code() << " (" << Visible(e.Message()) << ") at "
+                  << Visible(e.Path());
+  } catch (const RunBusyError& e) {
+    ADD_FAILURE() << Visible(e.Message());
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+class PowerCutSweep : public testing::TestWithParam<std::tuple<int, int>> {};
+
+constexpr int kShards = 4;
+
+TEST_P(PowerCutSweep, EveryLineOnceAfterTheNextStart) {
+  const auto [which, shard] = GetParam();
+  const char* name = kScenarioNames[which];
+  const TScenario scenario = SweepScenario(which);
+  const TSweepForm form = FormOfThisRun();
+  const std::vector<Op> calls = CallsOfACompleteRun(scenario);
+  ASSERT_GT(calls.size(), 100u) << "the scenario makes too few platform calls";
+  const std::vector<TPowerCutVariant> variants = PowerCutVariants(form.Mixtures);
+
+  struct Tally {
+    int Failed = 0;
+    int Passed = 0;
+    std::string Example;
+  };
+  std::vector<Tally> known(std::size(kKnownFaults));
+  int cases = 0;
+  int failures = 0;
+  const std::vector<std::uint64_t> points = CutPoints(calls, form.EveryPoint, shard, kShards);
+  for (const std::uint64_t n : points) {
+    WorkFolder folder;
+    Lay(scenario);
+    PowerCutPlatform disk;
+    RunUnder(disk, scenario, n <= calls.size() ? n : 0);
+    const std::string moment = n <= calls.size()
+                                   ? "power cut at call " + std::to_string(n) + " of " +
+                                         std::to_string(calls.size()) + " (" +
+                                         FaultPlatform::OpName(calls[n - 1]) + ")"
+                                   : std::string("power cut after the run");
+    std::vector<TDiskImage> seen;
+    for (const TPowerCutVariant& variant : variants) {
+      const TDiskImage image = disk.Image(variant);
+      if (std::find(seen.begin(), seen.end(), image) != seen.end())
+        continue;
+      seen.push_back(image);
+      disk.Lay(image);
+      ++cases;
+      int shows = -1;
+      for (std::size_t k = 0; k < std::size(kKnownFaults) && shows < 0; ++k) {
+        if (kKnownFaults[k].Shows(scenario))
+          shows = static_cast<int>(k);
+      }
+      testing::TestPartResultArray results;
+      {
+        testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        RecoverAndFinish(scenario);
+      }
+      std::string messages;
+      for (int i = 0; i < results.size(); ++i) {
+        if (results.GetTestPartResult(i).failed())
+          messages += std::string("\n  ") + results.GetTestPartResult(i).message();
+      }
+      const std::string where = moment + ", " + variant.Label();
+      if (shows >= 0) {
+        Tally& tally = known[static_cast<std::size_t>(shows)];
+        if (messages.empty()) {
+          ++tally.Passed;
+        } else if (tally.Failed++ == 0) {
+          tally.Example = where + messages;
+        }
+      } else if (!messages.empty()) {
+        ADD_FAILURE() << name << ": " << where << messages;
+        if (++failures == 3)
+          return;
+      }
+    }
+  }
+  std::cout << name << ", shard " << shard << ": " << points.size() << " points, " << cases
+            << " disks checked\n";
+  for (std::size_t k = 0; k < known.size(); ++k) {
+    if (known[k].Failed + known[k].Passed == 0)
+      continue;
+    std::cout << "known fault \"" << kKnownFaults[k].Name << "\": " << known[k].Failed
+              << " disks failed, " << known[k].Passed << " passed; the first: " << known[k].Example
+              << "\n";
+    EXPECT_GT(known[k].Failed, 0) << "\"" << kKnownFaults[k].Name
+                                  << "\" no longer fails: take it off the list of known faults";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutSweep,
+                         testing::Combine(testing::Range(0, 2), testing::Range(0, kShards)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::string(kScenarioNames[std::get<0>(info.param)]) + "_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace ern::test
