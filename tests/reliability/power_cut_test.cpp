@@ -269,88 +269,123 @@ void RecoverAndFinish(TScenario scenario) {
   }
 }
 
+// The checks of every disk a cut leaves, with the disks that show a known fault counted apart.
+class TDiskChecks {
+ public:
+  explicit TDiskChecks(std::string scenario) : scenario_(std::move(scenario)) {}
+
+  // Checks the disk laid now; false once so many disks have failed that the test should stop.
+  bool Check(const TScenario& scenario, const std::string& where) {
+    ++disks_;
+    int shows = -1;
+    for (std::size_t k = 0; k < std::size(kKnownFaults) && shows < 0; ++k) {
+      if (kKnownFaults[k].Shows(scenario))
+        shows = static_cast<int>(k);
+    }
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter intercept(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      RecoverAndFinish(scenario);
+    }
+    std::string messages;
+    for (int i = 0; i < results.size(); ++i) {
+      if (results.GetTestPartResult(i).failed())
+        messages += std::string("\n  ") + results.GetTestPartResult(i).message();
+    }
+    if (shows >= 0) {
+      Tally& tally = known_[static_cast<std::size_t>(shows)];
+      if (messages.empty()) {
+        ++tally.Passed;
+      } else if (tally.Failed++ == 0) {
+        tally.Example = where + messages;
+      }
+      return true;
+    }
+    if (messages.empty())
+      return true;
+    ADD_FAILURE() << scenario_ << ": " << where << messages;
+    return ++failures_ < 3;
+  }
+
+  // Says what was checked and how the known faults fared; a listed fault that no disk shows
+  // failing any more fails the test, so that it leaves the list.
+  void Finish(const std::string& what) {
+    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked\n";
+    for (std::size_t k = 0; k < known_.size(); ++k) {
+      if (known_[k].Failed + known_[k].Passed == 0)
+        continue;
+      std::cout << "known fault \"" << kKnownFaults[k].Name << "\": " << known_[k].Failed
+                << " disks failed, " << known_[k].Passed
+                << " passed; the first: " << known_[k].Example << "\n";
+      EXPECT_GT(known_[k].Failed, 0) << "\"" << kKnownFaults[k].Name
+                                     << "\" no longer fails: take it off the list of known faults";
+    }
+  }
+
+ private:
+  struct Tally {
+    int Failed = 0;
+    int Passed = 0;
+    std::string Example;
+  };
+  std::string scenario_;
+  std::vector<Tally> known_ = std::vector<Tally>(std::size(kKnownFaults));
+  int disks_ = 0;
+  int failures_ = 0;
+};
+
+std::string Moment(const std::vector<Op>& calls, std::uint64_t n) {
+  if (n > calls.size())
+    return "power cut after the end";
+  return "power cut at call " + std::to_string(n) + " of " + std::to_string(calls.size()) + " (" +
+         FaultPlatform::OpName(calls[n - 1]) + ")";
+}
+
+// Lays every variant of the disk after a cut that differs from those before; false where the
+// checks say stop.
+template <typename Check>
+bool ForEveryDisk(PowerCutPlatform& disk, const std::vector<TPowerCutVariant>& variants,
+                  Check check) {
+  std::vector<TDiskImage> seen;
+  for (const TPowerCutVariant& variant : variants) {
+    const TDiskImage image = disk.Image(variant);
+    if (std::find(seen.begin(), seen.end(), image) != seen.end())
+      continue;
+    seen.push_back(image);
+    disk.Lay(image);
+    if (!check(variant))
+      return false;
+  }
+  return true;
+}
+
 class PowerCutSweep : public testing::TestWithParam<std::tuple<int, int>> {};
 
 constexpr int kShards = 4;
 
 TEST_P(PowerCutSweep, EveryLineOnceAfterTheNextStart) {
   const auto [which, shard] = GetParam();
-  const char* name = kScenarioNames[which];
   const TScenario scenario = SweepScenario(which);
   const TSweepForm form = FormOfThisRun();
   const std::vector<Op> calls = CallsOfACompleteRun(scenario);
   ASSERT_GT(calls.size(), 100u) << "the scenario makes too few platform calls";
   const std::vector<TPowerCutVariant> variants = PowerCutVariants(form.Mixtures);
-
-  struct Tally {
-    int Failed = 0;
-    int Passed = 0;
-    std::string Example;
-  };
-  std::vector<Tally> known(std::size(kKnownFaults));
-  int cases = 0;
-  int failures = 0;
   const std::vector<std::uint64_t> points = CutPoints(calls, form.EveryPoint, shard, kShards);
+  TDiskChecks checks(kScenarioNames[which]);
   for (const std::uint64_t n : points) {
     WorkFolder folder;
     Lay(scenario);
     PowerCutPlatform disk;
     RunUnder(disk, scenario, n <= calls.size() ? n : 0);
-    const std::string moment = n <= calls.size()
-                                   ? "power cut at call " + std::to_string(n) + " of " +
-                                         std::to_string(calls.size()) + " (" +
-                                         FaultPlatform::OpName(calls[n - 1]) + ")"
-                                   : std::string("power cut after the run");
-    std::vector<TDiskImage> seen;
-    for (const TPowerCutVariant& variant : variants) {
-      const TDiskImage image = disk.Image(variant);
-      if (std::find(seen.begin(), seen.end(), image) != seen.end())
-        continue;
-      seen.push_back(image);
-      disk.Lay(image);
-      ++cases;
-      int shows = -1;
-      for (std::size_t k = 0; k < std::size(kKnownFaults) && shows < 0; ++k) {
-        if (kKnownFaults[k].Shows(scenario))
-          shows = static_cast<int>(k);
-      }
-      testing::TestPartResultArray results;
-      {
-        testing::ScopedFakeTestPartResultReporter intercept(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        RecoverAndFinish(scenario);
-      }
-      std::string messages;
-      for (int i = 0; i < results.size(); ++i) {
-        if (results.GetTestPartResult(i).failed())
-          messages += std::string("\n  ") + results.GetTestPartResult(i).message();
-      }
-      const std::string where = moment + ", " + variant.Label();
-      if (shows >= 0) {
-        Tally& tally = known[static_cast<std::size_t>(shows)];
-        if (messages.empty()) {
-          ++tally.Passed;
-        } else if (tally.Failed++ == 0) {
-          tally.Example = where + messages;
-        }
-      } else if (!messages.empty()) {
-        ADD_FAILURE() << name << ": " << where << messages;
-        if (++failures == 3)
-          return;
-      }
-    }
+    const bool go_on = ForEveryDisk(disk, variants, [&](const TPowerCutVariant& variant) {
+      return checks.Check(scenario, Moment(calls, n) + ", " + variant.Label());
+    });
+    if (!go_on)
+      return;
   }
-  std::cout << name << ", shard " << shard << ": " << points.size() << " points, " << cases
-            << " disks checked\n";
-  for (std::size_t k = 0; k < known.size(); ++k) {
-    if (known[k].Failed + known[k].Passed == 0)
-      continue;
-    std::cout << "known fault \"" << kKnownFaults[k].Name << "\": " << known[k].Failed
-              << " disks failed, " << known[k].Passed << " passed; the first: " << known[k].Example
-              << "\n";
-    EXPECT_GT(known[k].Failed, 0) << "\"" << kKnownFaults[k].Name
-                                  << "\" no longer fails: take it off the list of known faults";
-  }
+  checks.Finish("shard " + std::to_string(shard) + ", " + std::to_string(points.size()) +
+                " points");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutSweep,
@@ -358,6 +393,93 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutSweep,
                          [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::string(kScenarioNames[std::get<0>(info.param)]) + "_" +
                                   std::to_string(std::get<1>(info.param));
+                         });
+
+// The recovery of the next start, its power cut in turn: the first cut leaves the report in
+// progress pending with its journal and changed outputs (everything kept, as the most for the
+// recovery to put back); the recovery is cut at its calls, each point in every variant; then one
+// more start and a run, and the same checks.
+void RecoverUnder(PowerCutPlatform& disk, std::uint64_t cut_at) {
+  TMainState state;
+  TMemoryLog log;
+  ScopedPlatform use(disk);
+  if (cut_at != 0)
+    disk.CutAt(cut_at);
+  try {
+    StartUp(state, log);
+  } catch (...) {
+    // Checked by what the disk holds.
+  }
+  IoStatus();
+}
+
+class PowerCutDuringRecovery : public testing::TestWithParam<int> {};
+
+TEST_P(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
+  const int which = GetParam();
+  const TScenario scenario = SweepScenario(which);
+  const TSweepForm form = FormOfThisRun();
+  const std::vector<Op> calls = CallsOfACompleteRun(scenario);
+  const std::vector<TPowerCutVariant> variants = PowerCutVariants(form.Mixtures);
+  const TPowerCutVariant everything_kept{TPowerCutVariant::Names::Kept,
+                                         TPowerCutVariant::Data::Kept, 1};
+  // The first cuts: an even spread over the run, of which those whose disk holds a journal with
+  // its report pending. The short form takes the one with the most to put back.
+  std::vector<std::uint64_t> first_cuts;
+  std::uintmax_t most = 0;
+  for (std::uint64_t i = 1; i <= 40; ++i) {
+    const std::uint64_t n = i * calls.size() / 41;
+    WorkFolder folder;
+    Lay(scenario);
+    PowerCutPlatform disk;
+    RunUnder(disk, scenario, n);
+    disk.Lay(disk.Image(everything_kept));
+    if (!Exists("ОТЧЕТЫ/.journal"))
+      continue;
+    const std::uintmax_t size = std::filesystem::file_size(DiskPath("ОТЧЕТЫ/.journal"));
+    if (form.EveryPoint) {
+      first_cuts.push_back(n);
+    } else if (size > most) {
+      most = size;
+      first_cuts = {n};
+    }
+  }
+  ASSERT_FALSE(first_cuts.empty()) << "no cut leaves a journal";
+  TDiskChecks checks(kScenarioNames[which]);
+  std::size_t points = 0;
+  for (const std::uint64_t n : first_cuts) {
+    WorkFolder folder;
+    Lay(scenario);
+    PowerCutPlatform first;
+    RunUnder(first, scenario, n);
+    const TDiskImage left = first.Image(everything_kept);
+    first.Lay(left);
+    std::vector<Op> recovery;
+    {
+      PowerCutPlatform second;
+      RecoverUnder(second, 0);
+      recovery = second.CallLog();
+    }
+    for (const std::uint64_t m : CutPoints(recovery, form.EveryPoint, 0, 1)) {
+      ++points;
+      first.Lay(left);
+      PowerCutPlatform second;
+      RecoverUnder(second, m <= recovery.size() ? m : 0);
+      const std::string where = Moment(calls, n) + ", everything kept; in the recovery, ";
+      const bool go_on = ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant) {
+        return checks.Check(scenario, where + Moment(recovery, m) + ", " + variant.Label());
+      });
+      if (!go_on)
+        return;
+    }
+  }
+  checks.Finish(std::to_string(first_cuts.size()) + " first cuts, " + std::to_string(points) +
+                " points in the recovery");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutDuringRecovery, testing::Range(0, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(kScenarioNames[info.param]);
                          });
 
 }  // namespace
