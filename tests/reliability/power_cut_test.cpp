@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "sorting/output_pool.h"
+#include "sorting/report_journal.h"
 #include "sorting/report_run.h"
 #include "sorting/run_lock.h"
 #include "sorting/start_up.h"
@@ -395,10 +397,30 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutSweep,
                                   std::to_string(std::get<1>(info.param));
                          });
 
-// The recovery of the next start, its power cut in turn: the first cut leaves the report in
-// progress pending with its journal and changed outputs (everything kept, as the most for the
-// recovery to put back); the recovery is cut at its calls, each point in every variant; then one
-// more start and a run, and the same checks.
+// The recovery of the next start, its power cut in turn. The first cut leaves a journal: once
+// with its report pending and its outputs changed (everything kept: the most for the recovery to
+// put back), once with the report just archived. The recovery is cut at its calls, each point in
+// every variant; then one more start and a run, and the same checks. A small folder of its own
+// keeps this quick: one report that meets an old output file (cut at its end mark) and creates
+// two (one of them has bytes on the disk, the other's stay in the buffer), then a second report.
+TScenario RecoveryScenario() {
+  const auto line = [](const std::string& date, int n) {
+    return date + " a/" + std::to_string(n) + "        20000 rest of the line\r\n";
+  };
+  TScenario s;
+  s.Mode = 1;
+  std::string a;
+  for (int n = 0; n < 3; ++n)
+    a += line("01.01.2024", n);
+  for (int n = 3; n < 7; ++n)
+    a += line("05.01.2024", n);
+  a += line("06.01.2024", 7);
+  s.Reports = {{"a.rpt", a}, {"b.rpt", line("01.01.2024", 8) + line("02.01.2024", 9)}};
+  s.Before["01.01.2024"] = "old line\r\n\x1A" + std::string("after the mark");
+  s.Before["02.01.2024"] = "no line end";
+  return s;
+}
+
 void RecoverUnder(PowerCutPlatform& disk, std::uint64_t cut_at) {
   TMainState state;
   TMemoryLog log;
@@ -413,39 +435,56 @@ void RecoverUnder(PowerCutPlatform& disk, std::uint64_t cut_at) {
   IoStatus();
 }
 
-class PowerCutDuringRecovery : public testing::TestWithParam<int> {};
+// Whether the disk laid now holds the journal of a pending report with both kinds of entry: a
+// file that existed, and a file that the report created and that holds bytes on the disk (whose
+// removal must not come undone).
+bool JournalWithEverythingToPutBack() {
+  if (!Exists("ОТЧЕТЫ/.journal"))
+    return false;
+  const auto journal = TReportJournal::Parse(ReadBytes("ОТЧЕТЫ/.journal"));
+  if (!journal || !Exists("ОТЧЕТЫ/" + U(journal->ReportName())))
+    return false;
+  const std::vector<TJournalEntry>& entries = journal->Entries();
+  const bool existed =
+      std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) { return e.Existed; });
+  const bool created = std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) {
+    std::string path = U(e.Path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return !e.Existed && Exists(path) && !ReadBytes(path).empty();
+  });
+  return existed && created;
+}
 
-TEST_P(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
-  const int which = GetParam();
-  const TScenario scenario = SweepScenario(which);
+TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
+  const TScenario scenario = RecoveryScenario();
   const TSweepForm form = FormOfThisRun();
   const std::vector<Op> calls = CallsOfACompleteRun(scenario);
   const std::vector<TPowerCutVariant> variants = PowerCutVariants(form.Mixtures);
   const TPowerCutVariant everything_kept{TPowerCutVariant::Names::Kept,
                                          TPowerCutVariant::Data::Kept, 1};
-  // The first cuts: an even spread over the run, of which those whose disk holds a journal with
-  // its report pending. The short form takes the one with the most to put back.
-  std::vector<std::uint64_t> first_cuts;
-  std::uintmax_t most = 0;
-  for (std::uint64_t i = 1; i <= 40; ++i) {
-    const std::uint64_t n = i * calls.size() / 41;
+  const auto leaves_everything_to_put_back = [&](std::uint64_t n) {
     WorkFolder folder;
     Lay(scenario);
     PowerCutPlatform disk;
     RunUnder(disk, scenario, n);
     disk.Lay(disk.Image(everything_kept));
-    if (!Exists("ОТЧЕТЫ/.journal"))
-      continue;
-    const std::uintmax_t size = std::filesystem::file_size(DiskPath("ОТЧЕТЫ/.journal"));
-    if (form.EveryPoint) {
-      first_cuts.push_back(n);
-    } else if (size > most) {
-      most = size;
-      first_cuts = {n};
-    }
+    return JournalWithEverythingToPutBack();
+  };
+  // The first cuts: as the move of the first report with everything to put back begins (the
+  // report pending, its outputs durable), and right after that move (archived, the journal not
+  // yet gone); in the long form also every earlier call of that report that leaves its journal.
+  std::vector<std::uint64_t> first_cuts;
+  for (std::uint64_t n = 1; n <= calls.size() && first_cuts.empty(); ++n) {
+    if (calls[n - 1] == Op::Move && leaves_everything_to_put_back(n))
+      first_cuts = {n, n + 1};
   }
-  ASSERT_FALSE(first_cuts.empty()) << "no cut leaves a journal";
-  TDiskChecks checks(kScenarioNames[which]);
+  ASSERT_FALSE(first_cuts.empty()) << "no cut leaves a journal with everything to put back";
+  for (std::uint64_t n = first_cuts[0] - 1; form.EveryPoint && n >= 1; --n) {
+    if (!leaves_everything_to_put_back(n))
+      break;
+    first_cuts.push_back(n);
+  }
+  TDiskChecks checks("recovery");
   std::size_t points = 0;
   for (const std::uint64_t n : first_cuts) {
     WorkFolder folder;
@@ -476,11 +515,6 @@ TEST_P(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
   checks.Finish(std::to_string(first_cuts.size()) + " first cuts, " + std::to_string(points) +
                 " points in the recovery");
 }
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutDuringRecovery, testing::Range(0, 2),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(kScenarioNames[info.param]);
-                         });
 
 }  // namespace
 }  // namespace ern::test
