@@ -5,8 +5,11 @@
 //  - A file's bytes and size are durable as of the last Flush of a handle of that file.
 //  - A folder's entries are durable as of its last FlushFolder: creations (Open with OpenAlways,
 //    TakeLock, MakeFolder), moves (Move) and removals (Remove, ReleaseLock) after it are not.
-//    A move between two folders is one change in both; once one of its folders has been flushed
-//    after it, that folder's side of it survives.
+//    Each folder keeps its changes in order (a prefix of those since its flush); folders may
+//    differ. A move between two folders is one change in both, kept or undone as a whole; once
+//    one of its folders has been flushed after it, it stays. In the half-move variants its new
+//    name may stay without its old name's removal (a move by a link and a removal), never the
+//    other way round.
 //
 // At a chosen call (counted as FaultPlatform counts) the power goes: that call and every later
 // one do nothing and fail with kCutCode, so the run's own clean-up cannot change the disk any
@@ -99,7 +102,7 @@ class PowerCutPlatform : public FaultPlatform {
   // The power goes now (where it has not gone yet).
   void CutNow();
   bool IsCut() const { return cut_; }
-  // The operation of every call so far, in order (call n is Calls()[n - 1]).
+  // The operation of every call so far, in order (call n is CallLog()[n - 1]).
   const std::vector<Op>& CallLog() const { return call_log_; }
 
   // The disk as the variant leaves it after the cut (cuts now where the power has not gone).
