@@ -130,9 +130,11 @@ TSweepForm FormOfThisRun() {
   return form;
 }
 
-// A run on the disk, its power cut at call cut_at (0: not cut). The pool's generator starts from
-// the same state every time, so that every run draws the same slots and call n is the same call.
-void RunUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
+// The start (StartUp) or a run (ProcessReports) on the disk, its power cut at call cut_at (0:
+// not cut). The cut ends it by its error (so may a collision); what the disk holds is checked.
+// The pool's generator starts from the same state every time, so that every run draws the same
+// slots and call n is the same call.
+void Under(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at, bool start_up) {
   TMainState state;
   state.SortMode = scenario.Mode;
   TMemoryLog log;
@@ -141,11 +143,21 @@ void RunUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t c
   if (cut_at != 0)
     disk.CutAt(cut_at);
   try {
-    ProcessReports(state, log);
+    if (start_up)
+      StartUp(state, log);
+    else
+      ProcessReports(state, log);
   } catch (...) {
-    // The cut ends the run by its error (or the collision does); what the disk holds is checked.
   }
   IoStatus();
+}
+
+void RunUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
+  Under(disk, scenario, cut_at, false);
+}
+
+void RecoverUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
+  Under(disk, scenario, cut_at, true);
 }
 
 std::vector<Op> CallsOfACompleteRun(const TScenario& scenario) {
@@ -421,20 +433,6 @@ TScenario RecoveryScenario() {
   return s;
 }
 
-void RecoverUnder(PowerCutPlatform& disk, std::uint64_t cut_at) {
-  TMainState state;
-  TMemoryLog log;
-  ScopedPlatform use(disk);
-  if (cut_at != 0)
-    disk.CutAt(cut_at);
-  try {
-    StartUp(state, log);
-  } catch (...) {
-    // Checked by what the disk holds.
-  }
-  IoStatus();
-}
-
 // Whether the disk laid now holds the journal of a pending report with both kinds of entry: a
 // file that existed, and a file that the report created and that holds bytes on the disk (whose
 // removal must not come undone).
@@ -496,14 +494,14 @@ TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
     std::vector<Op> recovery;
     {
       PowerCutPlatform second;
-      RecoverUnder(second, 0);
+      RecoverUnder(second, scenario, 0);
       recovery = second.CallLog();
     }
     for (const std::uint64_t m : CutPoints(recovery, form.EveryPoint, 0, 1)) {
       ++points;
       first.Lay(left);
       PowerCutPlatform second;
-      RecoverUnder(second, m <= recovery.size() ? m : 0);
+      RecoverUnder(second, scenario, m <= recovery.size() ? m : 0);
       const std::string where = Moment(calls, n) + ", everything kept; in the recovery, ";
       const bool go_on = ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant) {
         return checks.Check(scenario, where + Moment(recovery, m) + ", " + variant.Label());
