@@ -115,6 +115,8 @@ void Lay(const TScenario& scenario) {
   MakeFolders("ОТЧЕТЫ/Старые");
   for (const TReportFile& report : scenario.Reports)
     WriteBytes("ОТЧЕТЫ/" + report.Name, report.Bytes);
+  for (const TReportFile& old : scenario.Archived)
+    WriteBytes("ОТЧЕТЫ/Старые/" + old.Name, old.Bytes);
   for (const auto& [key, bytes] : scenario.Before)
     WriteBytes("ОТЧЕТЫ/Новые/" + U(key) + ".rpt", bytes);
 }
@@ -127,9 +129,16 @@ bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check) {
   // Each report once, archived or pending, with its bytes.
   std::vector<const TReportFile*> archived;
   std::set<std::string> pending_names;
+  std::set<std::string> held;  // names the archive held before the run
+  for (const TReportFile& old : scenario.Archived) {
+    held.insert(old.Name);
+    EXPECT_TRUE(Exists("ОТЧЕТЫ/Старые/" + old.Name) &&
+                ReadBytes("ОТЧЕТЫ/Старые/" + old.Name) == old.Bytes)
+        << old.Name << ", archived before the run, is lost or changed";
+  }
   for (const TReportFile& report : scenario.Reports) {
     const bool pending = Exists("ОТЧЕТЫ/" + report.Name);
-    const bool moved = Exists("ОТЧЕТЫ/Старые/" + report.Name);
+    const bool moved = held.count(report.Name) == 0 && Exists("ОТЧЕТЫ/Старые/" + report.Name);
     EXPECT_NE(pending, moved) << report.Name;
     EXPECT_EQ(ReadBytes(moved ? "ОТЧЕТЫ/Старые/" + report.Name : "ОТЧЕТЫ/" + report.Name),
               report.Bytes)

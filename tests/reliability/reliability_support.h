@@ -22,6 +22,9 @@ struct TReportFile {
 struct TScenario {
   std::vector<TReportFile> Reports;
   std::map<std::string, std::string> Before;  // Windows-1251 key: bytes of its output file
+  // Files in "ОТЧЕТЫ\Старые" before the run (UTF-8 names): earlier reports. A report of the same
+  // name cannot be archived while one of them holds it.
+  std::vector<TReportFile> Archived;
   int Mode = 1;
 };
 
@@ -46,7 +49,8 @@ struct TFolderCheck {
   bool Clean = true;         // no journal and no lock may be left in "ОТЧЕТЫ"
 };
 
-// Checks the folder against the scenario (gtest failures); false once the test has failed.
+// Checks the folder against the scenario (gtest failures); false once the test has failed. The
+// files archived before the run must be there unchanged.
 bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check);
 
 // A scenario that touches every path of a run: a report with 23 keys (slots are replaced), one

@@ -1,0 +1,674 @@
+#include "tests/reliability/power_cut_platform.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "files/cp1251.h"
+
+namespace ern::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kSector = 512;
+
+fs::path Native(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::string JoinKey(const std::string& key, const std::string& name) {
+  return key.empty() ? name : key + "/" + name;
+}
+
+// The system's own path of an entry (Windows-1251, "\" between names) relative to the working
+// directory; false where Windows-1251 cannot write the name, which the system then never uses.
+bool SystemPath(const std::string& key_name, std::string* path) {
+  const auto text = cp1251::FromUtf8(key_name);
+  if (!text)
+    return false;
+  *path = *text;
+  std::replace(path->begin(), path->end(), '/', '\\');
+  return true;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty())
+        parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty())
+    parts.push_back(std::move(part));
+  return parts;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("power cut: cannot read " + Utf8(path));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Rewrites a file in place (the same file, not a new one of that name).
+void Rewrite(const fs::path& path, const std::string& bytes) {
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out)
+      throw std::runtime_error("power cut: cannot rewrite " + Utf8(path));
+  }
+  fs::resize_file(path, bytes.size());
+}
+
+bool Coin(std::mt19937* random) {
+  return std::uniform_int_distribution<int>(0, 1)(*random) == 1;
+}
+
+// Each sector written since the last flush comes back old or new, and the size old or new; a
+// sector's bytes beyond the end of the version it comes from read as zeros.
+std::string Tear(const std::string& old_bytes, const std::string& new_bytes, std::mt19937* random) {
+  const std::size_t size = Coin(random) ? new_bytes.size() : old_bytes.size();
+  std::string torn(size, '\0');
+  for (std::size_t start = 0; start < size; start += kSector) {
+    const std::string& from = Coin(random) ? new_bytes : old_bytes;
+    for (std::size_t i = start; i < std::min(size, start + kSector); ++i)
+      torn[i] = i < from.size() ? from[i] : '\0';
+  }
+  return torn;
+}
+
+}  // namespace
+
+std::string TPowerCutVariant::Label() const {
+  static constexpr const char* kNames[] = {"names lost", "names kept", "half moves", "names mixed"};
+  static constexpr const char* kData[] = {"data dropped", "data kept", "data torn", "data mixed"};
+  std::string label =
+      std::string(kNames[static_cast<int>(Entries)]) + ", " + kData[static_cast<int>(Bytes)];
+  if (Entries == Names::Random || Bytes == Data::Random || Bytes == Data::Torn)
+    label += ", seed " + std::to_string(Seed);
+  return label;
+}
+
+std::vector<TPowerCutVariant> PowerCutVariants(int mixtures) {
+  using Names = TPowerCutVariant::Names;
+  using Data = TPowerCutVariant::Data;
+  std::vector<TPowerCutVariant> variants = {
+      {Names::Lost, Data::Dropped, 1},  // everything that was not flushed is lost
+      {Names::Kept, Data::Kept, 1},     // everything reached the disk
+      {Names::Kept, Data::Dropped, 1}, {Names::Lost, Data::Kept, 1},
+      {Names::Kept, Data::Torn, 1},    {Names::HalfMove, Data::Kept, 1},
+  };
+  for (int i = 0; i < mixtures; ++i)
+    variants.push_back({Names::Random, Data::Random, static_cast<std::uint32_t>(1000 + i)});
+  return variants;
+}
+
+PowerCutPlatform::PowerCutPlatform(Platform& inner) : FaultPlatform(inner) {
+  root_ = Utf8(fs::current_path());
+  static int instances = 0;
+  do {
+    stash_ = root_ + ".stash-" + std::to_string(++instances);
+  } while (!fs::create_directory(Native(stash_)));
+  Scan("");
+}
+
+PowerCutPlatform::~PowerCutPlatform() {
+  std::error_code ec;
+  fs::remove_all(Native(stash_), ec);
+}
+
+void PowerCutPlatform::Scan(const std::string& key) {
+  Folder& folder = folders_[key];
+  for (const auto& entry : fs::directory_iterator(Native(root_ + "/" + key))) {
+    const std::string name = Utf8(entry.path().filename());
+    if (entry.is_directory()) {
+      folder.Base[name] = Entry{true, -1};
+      Scan(JoinKey(key, name));
+    } else if (entry.is_regular_file()) {
+      folder.Base[name] = Entry{false, FileOf(key, name, false)};
+    }
+  }
+  folder.Now = folder.Base;
+}
+
+int PowerCutPlatform::FileOf(const std::string& key, const std::string& name, bool lock) {
+  File file;
+  if (lock) {
+    file.Lock = true;
+    files_.push_back(std::move(file));
+    return static_cast<int>(files_.size()) - 1;
+  }
+  std::string path;
+  std::uint64_t size = 0;
+  if (!SystemPath(JoinKey(key, name), &path) || Inner().Identify(path, &file.Identity, &size) != 0)
+    throw std::runtime_error("power cut: cannot identify " + JoinKey(key, name));
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i].Lock && files_[i].Identity == file.Identity)
+      return static_cast<int>(i);
+  }
+  // A second name outside the working directory keeps the file itself reachable, whatever
+  // happens to its names there.
+  file.Stash = stash_ + "/" + std::to_string(files_.size());
+  fs::create_hard_link(Native(root_ + "/" + JoinKey(key, name)), Native(file.Stash));
+  file.Durable = ReadStash(file);
+  files_.push_back(std::move(file));
+  return static_cast<int>(files_.size()) - 1;
+}
+
+std::string PowerCutPlatform::ReadStash(const File& file) const {
+  return file.Lock ? std::string() : ReadAll(Native(file.Stash));
+}
+
+bool PowerCutPlatform::KeyOfFolder(const std::string& path, std::string* key) const {
+  std::string at;
+  for (const std::string& part : Components(path)) {
+    const auto folder = folders_.find(at);
+    if (folder == folders_.end())
+      return false;
+    bool found = false;
+    for (const auto& [name, entry] : folder->second.Now) {
+      const auto text = cp1251::FromUtf8(name);
+      if (entry.Folder && text && cp1251::EqualNoCase(*text, part)) {
+        at = JoinKey(at, name);
+        found = true;
+        break;
+      }
+    }
+    if (!found)
+      return false;
+  }
+  *key = at;
+  return folders_.count(at) != 0;
+}
+
+bool PowerCutPlatform::KeyOfParent(const std::string& path, std::string* key) const {
+  const std::size_t cut = path.find_last_of("\\/");
+  return KeyOfFolder(cut == std::string::npos ? std::string() : path.substr(0, cut), key);
+}
+
+void PowerCutPlatform::Rescan(const std::string& key, bool lock,
+                              std::vector<std::pair<std::string, Entry>>* added,
+                              std::vector<std::pair<std::string, Entry>>* removed) {
+  std::set<std::string> on_disk;
+  for (const auto& entry : fs::directory_iterator(Native(root_ + "/" + key))) {
+    const std::string name = Utf8(entry.path().filename());
+    on_disk.insert(name);
+    if (folders_.at(key).Now.count(name) != 0)
+      continue;
+    Entry made;
+    if (entry.is_directory()) {
+      made.Folder = true;
+      folders_[JoinKey(key, name)] = Folder{};
+    } else {
+      made.File = FileOf(key, name, lock);
+    }
+    folders_.at(key).Now[name] = made;
+    added->emplace_back(name, made);
+  }
+  Entries& now = folders_.at(key).Now;
+  for (auto it = now.begin(); it != now.end();) {
+    if (on_disk.count(it->first) == 0) {
+      removed->emplace_back(it->first, it->second);
+      it = now.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PowerCutPlatform::RecordChanges(const std::string& key, bool lock) {
+  std::vector<std::pair<std::string, Entry>> added;
+  std::vector<std::pair<std::string, Entry>> removed;
+  Rescan(key, lock, &added, &removed);
+  std::vector<Change>& log = folders_.at(key).Log;
+  for (const auto& [name, entry] : removed)
+    log.push_back(Change{Change::Kind::Remove, name, {}, entry});
+  for (const auto& [name, entry] : added)
+    log.push_back(Change{Change::Kind::Create, name, {}, entry});
+}
+
+WinError PowerCutPlatform::Enter(Op op) {
+  const WinError fault = Count(op);  // the cut's callback runs in here
+  call_log_.push_back(op);
+  return cut_ ? kCutCode : fault;
+}
+
+void PowerCutPlatform::CutAt(std::uint64_t n) {
+  CallAt(n, [this](Op, std::uint64_t) { cut_ = true; });
+}
+
+void PowerCutPlatform::CutNow() {
+  cut_ = true;
+}
+
+void PowerCutPlatform::Freeze() {
+  CutNow();
+  if (frozen_)
+    return;
+  for (File& file : files_)
+    file.Current = ReadStash(file);
+  frozen_ = true;
+}
+
+// Which changes of each folder survive: a prefix of its log, at least what its last flush made
+// durable. A move between two folders is one change in both: kept in both or undone in both,
+// or, where half moves are allowed, its new name kept without its old name's removal (never the
+// other way round: that would lose the file from both folders).
+std::vector<std::size_t> PowerCutPlatform::ChooseKept(const TPowerCutVariant& variant,
+                                                      std::mt19937* random) const {
+  using Names = TPowerCutVariant::Names;
+  const bool half_moves =
+      variant.Entries == Names::HalfMove || (variant.Entries == Names::Random && Coin(random));
+  std::map<std::string, std::size_t> kept;
+  for (const auto& [key, folder] : folders_)
+    kept[key] = folder.Flushed;
+  // Returns true when it changed something.
+  const auto settle = [&](bool grow) {
+    bool changed = false;
+    for (const MoveRecord& move : moves_) {
+      const bool from = move.FromAt < kept[move.From];
+      const bool to = move.ToAt < kept[move.To];
+      if (from && !to) {
+        if (grow)
+          kept[move.To] = move.ToAt + 1;
+        else
+          kept[move.From] = move.FromAt;
+        changed = true;
+      } else if (!half_moves && to && !from) {
+        if (grow)
+          kept[move.From] = move.FromAt + 1;
+        else
+          kept[move.To] = move.ToAt;
+        changed = true;
+      }
+    }
+    return changed;
+  };
+  // What the flushes force: a side of a move that is durable keeps the move.
+  while (settle(true)) {
+  }
+  const std::map<std::string, std::size_t> least = kept;
+  for (const auto& [key, folder] : folders_) {
+    std::size_t& k = kept[key];
+    switch (variant.Entries) {
+      case Names::Lost:
+        break;
+      case Names::Kept:
+      case Names::HalfMove:
+        k = folder.Log.size();
+        break;
+      case Names::Random:
+        k = std::uniform_int_distribution<std::size_t>(k, folder.Log.size())(*random);
+        break;
+    }
+  }
+  if (variant.Entries == Names::HalfMove) {
+    for (const MoveRecord& move : moves_) {
+      if (move.FromAt >= least.at(move.From))
+        kept[move.From] = std::min(kept[move.From], move.FromAt);
+    }
+  }
+  // Moves kept on one side only are undone on the other (a forced side never is: its other side
+  // was forced with it).
+  while (settle(false)) {
+  }
+  std::vector<std::size_t> result;
+  for (const auto& [key, k] : kept) {
+    if (k < least.at(key))
+      throw std::logic_error("power cut: a durable change undone in " + key);
+    result.push_back(k);
+  }
+  return result;
+}
+
+std::string PowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data data,
+                                      std::mt19937* random) const {
+  using Data = TPowerCutVariant::Data;
+  if (file.Lock || file.Durable == file.Current)
+    return file.Current;
+  if (data == Data::Random)
+    data = static_cast<Data>(std::uniform_int_distribution<int>(0, 2)(*random));
+  switch (data) {
+    case Data::Dropped:
+      return file.Durable;
+    case Data::Torn:
+      return Tear(file.Durable, file.Current, random);
+    default:
+      return file.Current;
+  }
+}
+
+TDiskImage PowerCutPlatform::Image(const TPowerCutVariant& variant) {
+  Freeze();
+  std::mt19937 random(variant.Seed);
+  const std::vector<std::size_t> kept = ChooseKept(variant, &random);
+  std::map<std::string, Entries> entries;
+  std::size_t index = 0;
+  for (const auto& [key, folder] : folders_) {
+    Entries now = folder.Base;
+    for (std::size_t i = 0; i < kept[index]; ++i) {
+      const Change& change = folder.Log[i];
+      switch (change.What) {
+        case Change::Kind::Create:
+        case Change::Kind::MoveIn:
+          now[change.Name] = change.Target;
+          break;
+        case Change::Kind::Remove:
+        case Change::Kind::MoveOut:
+          now.erase(change.Name);
+          break;
+        case Change::Kind::Rename:
+          now.erase(change.Name);
+          now[change.NewName] = change.Target;
+          break;
+      }
+    }
+    entries[key] = std::move(now);
+    ++index;
+  }
+  // What the working directory reaches: a folder whose own name was lost is gone with all it held.
+  TDiskImage image;
+  std::set<int> reached;
+  std::vector<std::string> pending = {""};
+  while (!pending.empty()) {
+    const std::string key = pending.back();
+    pending.pop_back();
+    const Entries& held = entries[key];
+    image.Folders[key] = held;
+    for (const auto& [name, entry] : held) {
+      if (entry.Folder)
+        pending.push_back(JoinKey(key, name));
+      else
+        reached.insert(entry.File);
+    }
+  }
+  for (const int file : reached)
+    image.Bytes[file] = BytesOf(files_[static_cast<std::size_t>(file)], variant.Bytes, &random);
+  return image;
+}
+
+bool PowerCutPlatform::NamesFile(const std::string& key_name, const Entry& entry) {
+  const File& file = files_[static_cast<std::size_t>(entry.File)];
+  if (file.Lock)
+    return true;  // any file will do for the lock
+  std::string path;
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  return SystemPath(key_name, &path) && Inner().Identify(path, &identity, &size) == 0 &&
+         identity == file.Identity;
+}
+
+void PowerCutPlatform::Lay(const TDiskImage& image) {
+  // Parents come before their folders in the map's order.
+  for (const auto& [key, entries] : image.Folders) {
+    const fs::path folder = Native(root_ + "/" + key);
+    fs::create_directories(folder);
+    std::vector<fs::directory_entry> on_disk(fs::directory_iterator(folder), {});
+    for (const fs::directory_entry& entry : on_disk) {
+      const std::string name = Utf8(entry.path().filename());
+      const auto wanted = entries.find(name);
+      if (entry.is_directory()) {
+        if (wanted == entries.end() || !wanted->second.Folder)
+          fs::remove_all(entry.path());
+      } else if (wanted == entries.end() || wanted->second.Folder ||
+                 !NamesFile(JoinKey(key, name), wanted->second)) {
+        fs::remove(entry.path());
+      }
+    }
+    for (const auto& [name, entry] : entries) {
+      const fs::path path = Native(root_ + "/" + JoinKey(key, name));
+      if (fs::exists(fs::symlink_status(path)))
+        continue;
+      const File* file = entry.Folder ? nullptr : &files_[static_cast<std::size_t>(entry.File)];
+      if (file == nullptr) {
+        fs::create_directory(path);
+      } else if (file->Lock) {
+        std::ofstream{path, std::ios::binary};
+      } else {
+        fs::create_hard_link(Native(file->Stash), path);
+      }
+    }
+  }
+  for (const auto& [index, bytes] : image.Bytes) {
+    const File& file = files_[static_cast<std::size_t>(index)];
+    if (!file.Lock && ReadStash(file) != bytes)
+      Rewrite(Native(file.Stash), bytes);
+  }
+}
+
+WinError PowerCutPlatform::Open(const std::string& path, FileAccess access, FileCreation creation,
+                                Handle* out) {
+  if (const WinError e = Enter(Op::Open))
+    return e;
+  if (const WinError e = Inner().Open(path, access, creation, out))
+    return e;
+  std::string key;
+  if (creation == FileCreation::OpenAlways && KeyOfParent(path, &key))
+    RecordChanges(key, false);
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  if (Inner().Identify(path, &identity, &size) == 0) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (!files_[i].Lock && files_[i].Identity == identity)
+        handles_[*out] = static_cast<int>(i);
+    }
+  }
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
+  if (const WinError e = Enter(Op::Read)) {
+    *got = 0;
+    return e;
+  }
+  return Inner().Read(h, buf, size, got);
+}
+
+WinError PowerCutPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
+  if (const WinError e = Enter(Op::Write))
+    return e;
+  return Inner().Write(h, buf, size);
+}
+
+WinError PowerCutPlatform::Size(Handle h, std::uint64_t* size) {
+  if (const WinError e = Enter(Op::Size))
+    return e;
+  return Inner().Size(h, size);
+}
+
+WinError PowerCutPlatform::Seek(Handle h, std::uint64_t position) {
+  if (const WinError e = Enter(Op::Seek))
+    return e;
+  return Inner().Seek(h, position);
+}
+
+WinError PowerCutPlatform::Truncate(Handle h) {
+  if (const WinError e = Enter(Op::Truncate))
+    return e;
+  return Inner().Truncate(h);
+}
+
+WinError PowerCutPlatform::Kind(Handle h, FileKind* kind) {
+  if (const WinError e = Enter(Op::Kind))
+    return e;
+  return Inner().Kind(h, kind);
+}
+
+WinError PowerCutPlatform::Flush(Handle h) {
+  if (const WinError e = Enter(Op::Flush))
+    return e;
+  if (const WinError e = Inner().Flush(h))
+    return e;
+  if (const auto file = handles_.find(h); file != handles_.end()) {
+    File& flushed = files_[static_cast<std::size_t>(file->second)];
+    flushed.Durable = ReadStash(flushed);
+  }
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::Close(Handle h) {
+  const WinError e = Enter(Op::Close);
+  const WinError closed = Inner().Close(h);  // released either way
+  handles_.erase(h);
+  return e != 0 ? e : closed;
+}
+
+WinError PowerCutPlatform::Move(const std::string& from, const std::string& to) {
+  if (const WinError e = Enter(Op::Move))
+    return e;
+  if (const WinError e = Inner().Move(from, to))
+    return e;
+  std::string from_key;
+  std::string to_key;
+  const bool from_known = KeyOfParent(from, &from_key);
+  const bool to_known = KeyOfParent(to, &to_key);
+  std::vector<std::pair<std::string, Entry>> out_added, out_removed, in_added, in_removed;
+  if (from_known)
+    Rescan(from_key, false, &out_added, &out_removed);
+  if (to_known && (!from_known || to_key != from_key))
+    Rescan(to_key, false, &in_added, &in_removed);
+  if (from_known && to_known && from_key == to_key && out_added.size() == 1 &&
+      out_removed.size() == 1) {
+    folders_.at(from_key).Log.push_back(Change{Change::Kind::Rename, out_removed[0].first,
+                                               out_added[0].first, out_removed[0].second});
+    return winerr::kSuccess;
+  }
+  if (from_known && to_known && from_key != to_key && out_added.empty() &&
+      out_removed.size() == 1 && in_added.size() == 1 && in_removed.empty()) {
+    const int move = static_cast<int>(moves_.size());
+    Folder& source = folders_.at(from_key);
+    Folder& target = folders_.at(to_key);
+    moves_.push_back(MoveRecord{from_key, to_key, source.Log.size(), target.Log.size()});
+    source.Log.push_back(
+        Change{Change::Kind::MoveOut, out_removed[0].first, {}, out_removed[0].second, move});
+    target.Log.push_back(
+        Change{Change::Kind::MoveIn, in_added[0].first, {}, out_removed[0].second, move});
+    return winerr::kSuccess;
+  }
+  // Anything else (a folder outside the working directory): plain creations and removals.
+  const auto record = [this](const std::string& key,
+                             const std::vector<std::pair<std::string, Entry>>& added,
+                             const std::vector<std::pair<std::string, Entry>>& removed) {
+    for (const auto& [name, entry] : removed)
+      folders_.at(key).Log.push_back(Change{Change::Kind::Remove, name, {}, entry});
+    for (const auto& [name, entry] : added)
+      folders_.at(key).Log.push_back(Change{Change::Kind::Create, name, {}, entry});
+  };
+  if (from_known)
+    record(from_key, out_added, out_removed);
+  if (to_known && (!from_known || to_key != from_key))
+    record(to_key, in_added, in_removed);
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::Remove(const std::string& path) {
+  if (const WinError e = Enter(Op::Remove))
+    return e;
+  if (const WinError e = Inner().Remove(path))
+    return e;
+  if (std::string key; KeyOfParent(path, &key))
+    RecordChanges(key, false);
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
+  if (const WinError e = Enter(Op::Attributes))
+    return e;
+  return Inner().Attributes(path, attributes);
+}
+
+WinError PowerCutPlatform::Identify(const std::string& path, FileIdentity* identity,
+                                    std::uint64_t* size) {
+  if (const WinError e = Enter(Op::Identify))
+    return e;
+  return Inner().Identify(path, identity, size);
+}
+
+WinError PowerCutPlatform::MakeFolder(const std::string& path) {
+  if (const WinError e = Enter(Op::MakeFolder))
+    return e;
+  if (const WinError e = Inner().MakeFolder(path))
+    return e;
+  if (std::string key; KeyOfParent(path, &key))
+    RecordChanges(key, false);
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::FlushFolder(const std::string& path) {
+  if (const WinError e = Enter(Op::FlushFolder))
+    return e;
+  if (const WinError e = Inner().FlushFolder(path))
+    return e;
+  if (std::string key; KeyOfFolder(path, &key)) {
+    Folder& folder = folders_.at(key);
+    folder.Flushed = folder.Log.size();
+  }
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::FindFirst(const std::string& pattern, FindHandle* h,
+                                     FolderEntry* first) {
+  if (const WinError e = Enter(Op::FindFirst))
+    return e;
+  return Inner().FindFirst(pattern, h, first);
+}
+
+WinError PowerCutPlatform::FindNext(FindHandle h, FolderEntry* next) {
+  if (const WinError e = Enter(Op::FindNext))
+    return e;
+  return Inner().FindNext(h, next);
+}
+
+void PowerCutPlatform::FindEnd(FindHandle h) {
+  Enter(Op::FindEnd);
+  Inner().FindEnd(h);
+}
+
+WinError PowerCutPlatform::Hide(const std::string& path) {
+  if (const WinError e = Enter(Op::Hide))
+    return e;
+  return Inner().Hide(path);
+}
+
+WinError PowerCutPlatform::TakeLock(const std::string& path, Handle* out) {
+  if (const WinError e = Enter(Op::TakeLock))
+    return e;
+  if (const WinError e = Inner().TakeLock(path, out))
+    return e;
+  if (std::string key; KeyOfParent(path, &key))
+    RecordChanges(key, true);
+  return winerr::kSuccess;
+}
+
+WinError PowerCutPlatform::ReleaseLock(const std::string& path, Handle h) {
+  const WinError e = Enter(Op::ReleaseLock);
+  if (cut_) {
+    // The lock goes with the handle; its file stays as the cut left it.
+    Inner().Close(h);
+    return e;
+  }
+  const WinError released = Inner().ReleaseLock(path, h);  // let go either way
+  if (std::string key; KeyOfParent(path, &key))
+    RecordChanges(key, true);
+  return e != 0 ? e : released;
+}
+
+}  // namespace ern::test
