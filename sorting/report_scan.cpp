@@ -78,6 +78,20 @@ void TReportScan::EachLine(const std::string& path,
   Platform::Handle handle = 0;
   if (const WinError e = platform.Open(path, FileAccess::Read, FileCreation::OpenExisting, &handle))
     throw IoError(static_cast<std::int32_t>(e), path);
+  // Released however the scan ends, also by an error of the caller's.
+  struct Release {
+    Platform& platform;
+    Platform::Handle handle;
+    bool done = false;
+    WinError Now() {
+      done = true;
+      return platform.Close(handle);
+    }
+    ~Release() {
+      if (!done)
+        platform.Close(handle);
+    }
+  } release{platform, handle};
   std::vector<char> block(kBlockSize);
   TLineSplitter lines(each_line);
   WinError error = winerr::kSuccess;
@@ -93,7 +107,7 @@ void TReportScan::EachLine(const std::string& path,
     if (!lines.Take(block.data(), got))
       break;
   }
-  const WinError closed = platform.Close(handle);
+  const WinError closed = release.Now();
   if (error == winerr::kSuccess)
     error = closed;
   if (error != winerr::kSuccess)

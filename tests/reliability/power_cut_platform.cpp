@@ -624,6 +624,43 @@ WinError PowerCutPlatform::FlushFolder(const std::string& path) {
   return winerr::kSuccess;
 }
 
+WinError PowerCutPlatform::FlushFiles(const std::vector<Handle>& held,
+                                      const std::vector<std::string>& closed) {
+  if (const WinError e = Enter(Op::FlushFiles))
+    return e;
+  if (const WinError e = Inner().FlushFiles(held, closed))
+    return e;
+  const auto make_durable = [&](int index) {
+    File& file = files_[static_cast<std::size_t>(index)];
+    file.Durable = ReadStash(file);
+    for (auto& [key, folder] : folders_) {
+      for (const auto& [name, entry] : folder.Now) {
+        if (!entry.Folder && entry.File == index)
+          folder.Flushed = folder.Log.size();
+      }
+    }
+  };
+  for (const Handle h : held) {
+    if (const auto file = handles_.find(h); file != handles_.end())
+      make_durable(file->second);
+  }
+  for (const std::string& path : closed) {
+    std::string key;
+    if (!KeyOfParent(path, &key))
+      continue;
+    const std::size_t cut = path.find_last_of("\\/");
+    const std::string wanted = cut == std::string::npos ? path : path.substr(cut + 1);
+    for (const auto& [name, entry] : folders_.at(key).Now) {
+      const auto text = cp1251::FromUtf8(name);
+      if (!entry.Folder && text && cp1251::EqualNoCase(*text, wanted)) {
+        make_durable(entry.File);
+        break;
+      }
+    }
+  }
+  return winerr::kSuccess;
+}
+
 WinError PowerCutPlatform::FindFirst(const std::string& pattern, FindHandle* h,
                                      FolderEntry* first) {
   if (const WinError e = Enter(Op::FindFirst))

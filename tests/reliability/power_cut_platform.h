@@ -2,7 +2,9 @@
 // system: a platform that forwards every operation to another one (the native platform) and keeps,
 // for every file and folder of the working directory, what has been made durable so far.
 //
-//  - A file's bytes and size are durable as of the last Flush of a handle of that file.
+//  - A file's bytes and size are durable as of the last Flush of a handle of that file, or of a
+//    FlushFiles that names it (which also makes its folder's entries durable; Linux makes the
+//    whole file system durable there, but the model takes only what every platform promises).
 //  - A folder's entries are durable as of its last FlushFolder: creations (Open with OpenAlways,
 //    TakeLock, MakeFolder), moves (Move) and removals (Remove, ReleaseLock) after it are not.
 //    Each folder keeps its changes in order (a prefix of those since its flush); folders may
@@ -128,6 +130,8 @@ class PowerCutPlatform : public FaultPlatform {
   WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
+  WinError FlushFiles(const std::vector<Handle>& held,
+                      const std::vector<std::string>& closed) override;
   WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
   WinError FindNext(FindHandle h, FolderEntry* next) override;
   void FindEnd(FindHandle h) override;

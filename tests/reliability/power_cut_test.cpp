@@ -78,14 +78,6 @@ TScenario SweepScenario(int which) {
   return scenario;
 }
 
-// Faults of today's recovery that the sweep finds, each with the state that shows it. A case
-// whose disk shows one of them counts apart and does not fail the test; once no case fails for
-// a fault any more, the test fails until the fault leaves this list.
-struct TKnownFault {
-  const char* Name;
-  bool (*Shows)(const TScenario& scenario);
-};
-
 std::string Visible(const std::string& cp1251_text) {
   const auto text = cp1251::ToUtf8(cp1251_text);
   return text ? *text : "(not Windows-1251)";
@@ -94,7 +86,7 @@ std::string Visible(const std::string& cp1251_text) {
 // A report both pending and archived, the same file under both names: a move between folders
 // whose new name reached the disk and whose old name's removal did not (a move done as a new link
 // and a removal does that; so may a file system that writes each folder on its own). The
-// recovery takes the report for pending, and every later run fails with 183 on it.
+// recovery must take it for archived and finish the move.
 bool ReportHalfMoved(const TScenario& scenario) {
   for (const TReportFile& report : scenario.Reports) {
     FileIdentity pending;
@@ -108,10 +100,6 @@ bool ReportHalfMoved(const TScenario& scenario) {
   }
   return false;
 }
-
-constexpr TKnownFault kKnownFaults[] = {
-    {"a report half moved (both names one file) is taken for pending", &ReportHalfMoved},
-};
 
 struct TSweepForm {
   bool EveryPoint = false;
@@ -283,7 +271,8 @@ void RecoverAndFinish(TScenario scenario) {
   }
 }
 
-// The checks of every disk a cut leaves, with the disks that show a known fault counted apart.
+// The checks of every disk a cut leaves; the disks with a report half moved are counted, so that
+// the sweep is seen to meet them.
 class TDiskChecks {
  public:
   explicit TDiskChecks(std::string scenario) : scenario_(std::move(scenario)) {}
@@ -291,11 +280,8 @@ class TDiskChecks {
   // Checks the disk laid now; false once so many disks have failed that the test should stop.
   bool Check(const TScenario& scenario, const std::string& where) {
     ++disks_;
-    int shows = -1;
-    for (std::size_t k = 0; k < std::size(kKnownFaults) && shows < 0; ++k) {
-      if (kKnownFaults[k].Shows(scenario))
-        shows = static_cast<int>(k);
-    }
+    if (ReportHalfMoved(scenario))
+      ++half_moved_;
     testing::TestPartResultArray results;
     {
       testing::ScopedFakeTestPartResultReporter intercept(
@@ -307,45 +293,23 @@ class TDiskChecks {
       if (results.GetTestPartResult(i).failed())
         messages += std::string("\n  ") + results.GetTestPartResult(i).message();
     }
-    if (shows >= 0) {
-      Tally& tally = known_[static_cast<std::size_t>(shows)];
-      if (messages.empty()) {
-        ++tally.Passed;
-      } else if (tally.Failed++ == 0) {
-        tally.Example = where + messages;
-      }
-      return true;
-    }
     if (messages.empty())
       return true;
     ADD_FAILURE() << scenario_ << ": " << where << messages;
     return ++failures_ < 3;
   }
 
-  // Says what was checked and how the known faults fared; a listed fault that no disk shows
-  // failing any more fails the test, so that it leaves the list.
+  // Says what was checked.
   void Finish(const std::string& what) {
-    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked\n";
-    for (std::size_t k = 0; k < known_.size(); ++k) {
-      if (known_[k].Failed + known_[k].Passed == 0)
-        continue;
-      std::cout << "known fault \"" << kKnownFaults[k].Name << "\": " << known_[k].Failed
-                << " disks failed, " << known_[k].Passed
-                << " passed; the first: " << known_[k].Example << "\n";
-      EXPECT_GT(known_[k].Failed, 0) << "\"" << kKnownFaults[k].Name
-                                     << "\" no longer fails: take it off the list of known faults";
-    }
+    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked, " << half_moved_
+              << " with a report half moved\n";
   }
+  int HalfMoved() const { return half_moved_; }
 
  private:
-  struct Tally {
-    int Failed = 0;
-    int Passed = 0;
-    std::string Example;
-  };
   std::string scenario_;
-  std::vector<Tally> known_ = std::vector<Tally>(std::size(kKnownFaults));
   int disks_ = 0;
+  int half_moved_ = 0;
   int failures_ = 0;
 };
 
@@ -400,6 +364,8 @@ TEST_P(PowerCutSweep, EveryLineOnceAfterTheNextStart) {
   }
   checks.Finish("shard " + std::to_string(shard) + ", " + std::to_string(points.size()) +
                 " points");
+  // Every shard cuts around every move, where a move may come back half done.
+  EXPECT_GT(checks.HalfMoved(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCutSweep,
