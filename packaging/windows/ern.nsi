@@ -1,0 +1,117 @@
+; The Windows installer of ЭРН (makensis, Debian's nsis). packaging/windows/CMakeLists.txt runs
+;   makensis -INPUTCHARSET UTF8 -DERN_VERSION=0.1.0 -DERN_VERSION_MAJOR=0 -DERN_VERSION_MINOR=1
+;            -DERN_VERSION_PATCH=0 -DERN_PROGRAMS=<folder> -DERN_OUTFILE=<setup.exe>
+;            [-DERN_WINDOW] ern.nsi
+; ERN_PROGRAMS holds ern-batch.exe and, with ERN_WINDOW, the window ern.exe.
+;
+; It puts the programs into "Program Files\ERN" with the uninstaller uninstall.exe beside them,
+; enters ЭРН in Windows' list of installed programs, and puts a shortcut to the window into the
+; Start menu of all users. The window works in its current folder, so the shortcut starts it in
+; the working folder, chosen on a page of its own (by default "ЭРН" in the public documents).
+;
+; Silent:  setup.exe /S [/WORKFOLDER=folder] [/D=installation folder, last and unquoted]
+;          uninstall.exe /S
+; The uninstaller takes away what the installer made, and the working folder only where the
+; installer made it and it is still empty: reports and output files are never touched.
+
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+
+!define PRODUCT "ЭРН"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ERN"
+!define SHORTCUT "$SMPROGRAMS\ЭРН.lnk"
+
+Name "${PRODUCT} ${ERN_VERSION}"
+OutFile "${ERN_OUTFILE}"
+InstallDir "$PROGRAMFILES\ERN"
+ShowInstDetails show
+ShowUninstDetails show
+
+Var WorkFolder
+
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!ifdef ERN_WINDOW
+  !define MUI_PAGE_HEADER_TEXT "Рабочая папка"
+  !define MUI_PAGE_HEADER_SUBTEXT "Папка, в которой окно ЭРН обрабатывает отчеты."
+  !define MUI_DIRECTORYPAGE_TEXT_TOP "Окно ЭРН работает в своей текущей папке: в ней папки АТС с паспортами pasport.dat и папка ОТЧЕТЫ с отчетами. Ярлык ЭРН в меню «Пуск» открывает окно в этой папке."
+  !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Рабочая папка"
+  !define MUI_DIRECTORYPAGE_VARIABLE $WorkFolder
+  !insertmacro MUI_PAGE_DIRECTORY
+!endif
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+VIProductVersion "${ERN_VERSION_MAJOR}.${ERN_VERSION_MINOR}.${ERN_VERSION_PATCH}.0"
+VIFileVersion "${ERN_VERSION_MAJOR}.${ERN_VERSION_MINOR}.${ERN_VERSION_PATCH}.0"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${PRODUCT} ${ERN_VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${ERN_VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${ERN_VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2026 ERN maintainers"
+
+Function .onInit
+  SetShellVarContext all
+  StrCpy $WorkFolder "$DOCUMENTS\${PRODUCT}"
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/WORKFOLDER=" $1
+  ${IfNot} ${Errors}
+  ${AndIf} $1 != ""
+    StrCpy $WorkFolder $1
+  ${EndIf}
+FunctionEnd
+
+Section
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${ERN_PROGRAMS}\ern-batch.exe"
+  !ifdef ERN_WINDOW
+    File "${ERN_PROGRAMS}\ern.exe"
+  !endif
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  !ifdef ERN_WINDOW
+    ; CreateShortcut makes the output folder the shortcut's working folder ("Start in").
+    ${IfNot} ${FileExists} "$WorkFolder\*.*"
+      CreateDirectory "$WorkFolder"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder" "$WorkFolder"
+    ${EndIf}
+    SetOutPath "$WorkFolder"
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\ern.exe" "" "$INSTDIR\ern.exe" 0
+    SetOutPath "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\ern.exe"
+  !endif
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${ERN_VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "${SHORTCUT}"
+  Delete "$INSTDIR\ern.exe"
+  Delete "$INSTDIR\ern-batch.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ; Only where it is empty: a working folder in use keeps everything.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder"
+  ${If} $0 != ""
+    RMDir "$0"
+  ${EndIf}
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
