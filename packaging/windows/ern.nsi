@@ -12,7 +12,8 @@
 ; Silent:  setup.exe /S [/WORKFOLDER=folder] [/D=installation folder, last and unquoted]
 ;          uninstall.exe /S
 ; The uninstaller takes away what the installer made, and the working folder only where the
-; installer made it and it is still empty: reports and output files are never touched.
+; installer made it and it is still empty: reports and output files are never touched. Its own
+; copy in the temporary folder goes at Windows' next start.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -114,4 +115,10 @@ Section "Uninstall"
     RMDir "$0"
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The uninstaller runs as a copy of itself in the temporary folder, and a running program cannot
+  ; delete itself: Windows removes the copy at its next start.
+  ${If} $EXEDIR != $INSTDIR
+    Delete /REBOOTOK "$EXEPATH"
+    RMDir /REBOOTOK "$EXEDIR"
+  ${EndIf}
 SectionEnd
