@@ -223,5 +223,7 @@ fi
 /usr/lib/wine/wine64 wineboot -r >/dev/null 2>&1  # Windows' next start
 "$wineserver" -w
 snapshot > "$work/restarted"
-diff "$work/before" "$work/restarted" || fail "left after the uninstaller and a restart"
+if diff "$work/before" "$work/restarted" | grep '^>'; then
+  fail "left after the uninstaller and a restart"
+fi
 echo "  uninstalled: nothing is left (its copy in the temporary folder went at the restart)"

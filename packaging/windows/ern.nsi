@@ -31,6 +31,7 @@ Name "${PRODUCT} ${ERN_VERSION}"
 OutFile "${ERN_OUTFILE}"
 InstallDir "$PROGRAMFILES\ERN"
 ShowInstDetails show
+BrandingText "${PRODUCT} ${ERN_VERSION}"
 ShowUninstDetails show
 
 Var WorkFolder
