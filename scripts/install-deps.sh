@@ -32,6 +32,7 @@ windows_packages=(
 # the i386 Wine (wine32:i386, from the i386 architecture added below).
 package_packages=(
   dpkg-dev file lintian nsis wine32:i386
+  xvfb xauth  # the Windows window, started from its shortcut under Wine
 )
 case "${1:-}" in
   --windows) packages=("${windows_packages[@]}") ;;

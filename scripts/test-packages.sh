@@ -6,9 +6,12 @@
 #    window started on Qt's offscreen platform, and the package purged with nothing left;
 #  - the Windows installer under Wine (a prefix of its own, build/package-wine): installed with
 #    /S, the programs, the uninstaller, the entry in the list of installed programs, the version
-#    resource and, where the sources hold the window (win32/), ern.exe and its Start-menu
-#    shortcut; the installed ern-batch.exe over a copy of sample/; the uninstaller with /S leaving
-#    nothing (its own copy in the temporary folder goes at Wine's next start, which is checked too);
+#    resource, the installed ern-batch.exe over a copy of sample/ and, where the sources hold the
+#    window (win32/), ern.exe and its Start-menu shortcut, which opens the window in the working
+#    folder (under Xvfb); the uninstaller with /S leaving nothing but the working folder in use (its
+#    own copy in the temporary folder goes at Wine's next start, which is checked too); a second
+#    installation into a working folder given by /WORKFOLDER=, whose uninstaller takes that
+#    folder away while it is empty;
 #  - the zip: the programs in a folder of their own.
 #   scripts/test-packages.sh      (after scripts/package.sh)
 set -euo pipefail
@@ -153,15 +156,26 @@ wineserver=/usr/lib/wine/wineserver
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ERN'
 drive=$WINEPREFIX/drive_c
 programs="$drive/Program Files (x86)/ERN"
+batch='C:\Program Files (x86)\ERN\ern-batch.exe'
+uninstaller='C:\Program Files (x86)\ERN\uninstall.exe'
+shortcut_name='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\ЭРН.lnk'
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/ЭРН.lnk"
+default_folder="$drive/users/Public/Documents/ЭРН"
 # A prefix made once and reused; one that a failed run left with ЭРН installed is made anew.
-if [ -e "$programs" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ -e "$programs" ] || [ -e "$default_folder" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
   rm -rf "$WINEPREFIX"
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
 cleanup+=("$wineserver -k 2>/dev/null")
 snapshot() { (cd "$drive" && find . -path ./windows -prune -o -print | sort); }
+# What is in the prefix now and was not at the start, beside the uninstaller's own copy in the
+# temporary folder, which goes at Windows' next start.
+added() {
+  snapshot > "$work/now"
+  diff "$work/before" "$work/now" | sed -n 's/^> //p' |
+    grep -v -E "${1:-^$}" || true
+}
 snapshot > "$work/before"
 
 wine "$setup" /S || fail "the installer /S ended with $?"
@@ -169,13 +183,6 @@ wine "$setup" /S || fail "the installer /S ended with $?"
 for file in ern-batch.exe uninstall.exe; do
   [ -f "$programs/$file" ] || fail "not installed: $programs/$file"
 done
-if [ "$window_sources" -eq 1 ]; then
-  [ -f "$programs/ern.exe" ] || fail "not installed: $programs/ern.exe"
-  [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
-  echo "  ern.exe and the Start-menu shortcut ЭРН are there"
-else
-  echo "  (no window in the sources yet: ern.exe and its shortcut are not checked)"
-fi
 wine reg export "$key" "$work/key.reg" /reg:32 /y >/dev/null 2>&1 ||
   fail "no entry in the list of installed programs ($key)"
 iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r' > "$work/key.txt"
@@ -195,14 +202,13 @@ value = data[at + len(key):].lstrip(b"\0")
 sys.exit(0 if at >= 0 and value.startswith(sys.argv[2].encode("utf-16-le") + b"\0\0") else 1)
 PY
 
-[ "$(wine "C:\\Program Files (x86)\\ERN\\ern-batch.exe" --version)" = "ern-batch $version" ] ||
-  fail "ern-batch.exe --version"
+[ "$(wine "$batch" --version)" = "ern-batch $version" ] || fail "ern-batch.exe --version"
 mkdir "$work/wine"
 folder="$work/wine/рабочая папка"
 cp -r sample "$folder"
 pending=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
-(cd "$work/wine" && wine "C:\\Program Files (x86)\\ERN\\ern-batch.exe" --mode both "рабочая папка" \
-  > out.txt 2> err.txt) || { cat "$work/wine/err.txt" >&2; fail "the installed ern-batch.exe failed"; }
+(cd "$work/wine" && wine "$batch" --mode both "рабочая папка" > out.txt 2> err.txt) ||
+  { cat "$work/wine/err.txt" >&2; fail "the installed ern-batch.exe failed"; }
 left=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
 archived=$(find "$folder/ОТЧЕТЫ/Старые" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
 if [ -s "$work/wine/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
@@ -212,18 +218,56 @@ if [ -s "$work/wine/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
 fi
 echo "  the installed ern-batch.exe sorted the $pending reports of sample/"
 
-wine "C:\\Program Files (x86)\\ERN\\uninstall.exe" /S || fail "the uninstaller /S ended with $?"
+if [ "$window_sources" -eq 1 ]; then
+  [ -f "$programs/ern.exe" ] || fail "not installed: $programs/ern.exe"
+  [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
+  [ -d "$default_folder" ] || fail "the working folder $default_folder was not made"
+  # The shortcut, as a user starts it from the Start menu, opens the window in the working folder:
+  # its start creates ОТЧЕТЫ\Новые and ОТЧЕТЫ\Старые there.
+  cp -r sample/. "$default_folder/"
+  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+    wine start "$1" || exit 1
+    for _ in $(seq 100); do
+      [ -d "$2/ОТЧЕТЫ/Новые" ] && [ -d "$2/ОТЧЕТЫ/Старые" ] && break
+      sleep 0.2
+    done
+    "$3" -k' sh "$shortcut_name" "$default_folder" "$wineserver" || true
+  [ -d "$default_folder/ОТЧЕТЫ/Новые" ] && [ -d "$default_folder/ОТЧЕТЫ/Старые" ] ||
+    fail "the shortcut did not open the window in the working folder $default_folder"
+  echo "  ern.exe and the Start-menu shortcut ЭРН: the window opens in the working folder"
+else
+  echo "  (no window in the sources yet: ern.exe and its shortcut are not checked)"
+fi
+
+wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"
 "$wineserver" -w  # the uninstaller goes on as its copy in the temporary folder
 ! wine reg query "$key" /reg:32 >/dev/null 2>&1 || fail "the entry $key is left"
-snapshot > "$work/after"
-# What is left beside the uninstaller's own copy in the temporary folder.
-if diff "$work/before" "$work/after" | grep '^>' | grep -v -E '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$'; then
-  fail "left after the uninstaller"
+if [ "$window_sources" -eq 1 ]; then
+  # A working folder that holds something is the user's: it stays as it is.
+  [ -f "$default_folder/ОТЧЕТЫ/отчет_2024-03-01.rpt" ] ||
+    fail "the uninstaller took away the working folder's files"
+  rm -rf "$default_folder"
 fi
+left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
+[ -z "$left" ] || fail "left after the uninstaller: $left"
+
+# A second installation into a working folder of the user's choice, left empty: the uninstaller
+# takes it away with the rest.
+wine "$setup" /S '/WORKFOLDER=C:\Рабочая папка' || fail "the installer /S /WORKFOLDER= ended with $?"
+"$wineserver" -w
+if [ "$window_sources" -eq 1 ]; then
+  [ -d "$drive/Рабочая папка" ] || fail "/WORKFOLDER=: the working folder was not made"
+  [ ! -e "$default_folder" ] || fail "/WORKFOLDER=: the default working folder was made"
+fi
+wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"
+"$wineserver" -w
+left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
+[ -z "$left" ] || fail "left after the uninstaller: $left"
+
 /usr/lib/wine/wine64 wineboot -r >/dev/null 2>&1  # Windows' next start
 "$wineserver" -w
-snapshot > "$work/restarted"
-if diff "$work/before" "$work/restarted" | grep '^>'; then
-  fail "left after the uninstaller and a restart"
-fi
+left=$(added)
+[ -z "$left" ] || fail "left after the uninstaller and a restart: $left"
 echo "  uninstalled: nothing is left (its copy in the temporary folder went at the restart)"
+[ "$window_sources" -eq 0 ] ||
+  echo "  the working folder in use kept as it was, an empty one that the installer made taken away"

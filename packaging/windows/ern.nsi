@@ -10,6 +10,7 @@
 ; the working folder, chosen on a page of its own (by default "ЭРН" in the public documents).
 ;
 ; Silent:  setup.exe /S [/WORKFOLDER=folder] [/D=installation folder, last and unquoted]
+;          (/WORKFOLDER="a b" and "/WORKFOLDER=a b" for a folder with blanks)
 ;          uninstall.exe /S
 ; The uninstaller takes away what the installer made, and the working folder only where the
 ; installer made it and it is still empty: reports and output files are never touched. Its own
@@ -59,15 +60,69 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${ERN_VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${ERN_VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2026 ERN maintainers"
 
+; The value of /WORKFOLDER= on the command line, in each quoting that callers give it: cmd.exe
+; passes /WORKFOLDER="D:\a b" as typed, PowerShell and CreateProcess callers "/WORKFOLDER=D:\a b".
+; Empty where the option is missing.
+Function WorkFolderOption
+  Push $0  ; the command line after the program
+  Push $1  ; its length
+  Push $2  ; the position
+  Push $3  ; the character that ends the value
+  Push $4  ; the value
+  Push $5  ; one character
+  ${GetParameters} $0
+  StrLen $1 $0
+  StrCpy $2 0
+  StrCpy $4 ""
+  ${DoWhile} $2 < $1
+    StrCpy $5 $0 12 $2
+    ${If} $5 == "/WORKFOLDER="
+      ; The value ends at a quote where one stands before the option or at the value's start,
+      ; else at the next blank.
+      StrCpy $3 " "
+      ${If} $2 > 0
+        IntOp $5 $2 - 1
+        StrCpy $5 $0 1 $5
+        ${If} $5 == '"'
+          StrCpy $3 '"'
+        ${EndIf}
+      ${EndIf}
+      IntOp $2 $2 + 12
+      StrCpy $5 $0 1 $2
+      ${If} $5 == '"'
+        StrCpy $3 '"'
+        IntOp $2 $2 + 1
+      ${EndIf}
+      ${DoWhile} $2 < $1
+        StrCpy $5 $0 1 $2
+        ${IfThen} $5 == $3 ${|} ${Break} ${|}
+        StrCpy $4 "$4$5"
+        IntOp $2 $2 + 1
+      ${Loop}
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  ; The value on the stack, every register as it was.
+  Pop $5
+  Exch $4
+  Exch
+  Pop $3
+  Exch
+  Pop $2
+  Exch
+  Pop $1
+  Exch
+  Pop $0
+FunctionEnd
+
 Function .onInit
   SetShellVarContext all
   StrCpy $WorkFolder "$DOCUMENTS\${PRODUCT}"
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/WORKFOLDER=" $1
-  ${IfNot} ${Errors}
-  ${AndIf} $1 != ""
-    StrCpy $WorkFolder $1
+  Call WorkFolderOption
+  Pop $0
+  ${If} $0 != ""
+    StrCpy $WorkFolder $0
   ${EndIf}
 FunctionEnd
 
