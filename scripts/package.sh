@@ -29,7 +29,7 @@ eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 rm -rf "$deb_build"
 cmake -S . -B "$deb_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DERN_BUILD_TESTS=OFF -DERN_BUILD_BENCHMARKS=OFF >/dev/null
+  -DERN_DEBIAN_PACKAGE=ON -DERN_BUILD_TESTS=OFF -DERN_BUILD_BENCHMARKS=OFF >/dev/null
 unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS
 cmake --build "$deb_build" -j "$jobs"
 # The package holds both programs: a build machine without Qt 6 would leave the window out.
