@@ -33,6 +33,7 @@ windows_packages=(
 package_packages=(
   dpkg-dev file lintian nsis wine32:i386
   xvfb xauth  # the Windows window, started from its shortcut under Wine
+  debootstrap  # a fresh Debian for the .deb
 )
 case "${1:-}" in
   --windows) packages=("${windows_packages[@]}") ;;

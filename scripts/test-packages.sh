@@ -3,7 +3,8 @@
 #  - the .deb: its files (dpkg-deb -c), its computed library dependencies, its changelog's version,
 #    lintian (no error and no warning); then, where this runs as root or with sudo, it is installed
 #    with apt-get, /usr/bin/ern-batch --version and a run over a generated working folder, the
-#    window started on Qt's offscreen platform, and the package purged with nothing left;
+#    window started on Qt's offscreen platform, and the package purged with nothing left; and, as
+#    root, the same on a fresh minimal Debian (debootstrap; skipped where no mirror answers);
 #  - the Windows installer under Wine (a prefix of its own, build/package-wine): installed with
 #    /S, the programs, the uninstaller, the entry in the list of installed programs, the version
 #    resource, the installed ern-batch.exe over a copy of sample/ and, where the sources hold the
@@ -34,7 +35,7 @@ window_sources=0
 [ -f win32/CMakeLists.txt ] && window_sources=1
 work=$(mktemp -d)
 cleanup=()
-trap 'for c in "${cleanup[@]}"; do eval "$c" || true; done; rm -rf "$work"' EXIT
+trap 'for c in "${cleanup[@]}"; do eval "$c" || true; done; rm -rf --one-file-system "$work"' EXIT
 
 fail() {
   echo "test-packages.sh: $*" >&2
@@ -130,6 +131,47 @@ else
   [ -z "$left" ] || fail "left after the purge: $left"
   [ ! -e /usr/share/doc/ern ] || fail "left after the purge: /usr/share/doc/ern"
   echo "  purged: none of its files is left"
+fi
+
+echo "== $deb on a fresh Debian (a minimal system made by debootstrap)"
+# The dependencies that dpkg-shlibdeps computed are all that a fresh system needs: apt-get
+# installs the package without its recommendations into a minimal Debian of this machine's
+# release, where ern-batch sorts a working folder and the window opens.
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)\/*$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
+[ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(http[^ ]*debian\)\/* .*/\1/p' /etc/apt/sources.list 2>/dev/null | head -n 1)
+fresh=$work/fresh
+if [ "$(id -u)" -ne 0 ]; then
+  echo "  SKIPPED: debootstrap and chroot need root"
+elif ! debootstrap --variant=minbase "$release" "$fresh" "${mirror:-http://deb.debian.org/debian}" \
+  > "$work/debootstrap.log" 2>&1; then
+  tail -n 5 "$work/debootstrap.log"
+  echo "  SKIPPED: debootstrap could not make a $release system (is the Debian mirror reachable?)"
+else
+  cp /etc/resolv.conf "$fresh/etc/resolv.conf"
+  cp "$deb" "$fresh/root/"
+  cp -r sample "$fresh/root/folder"
+  mount -t proc proc "$fresh/proc"
+  cleanup+=("umount '$fresh/proc'")
+  chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive bash -c '
+    set -e
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "/root/$1" > /root/apt.log 2>&1 ||
+      { cat /root/apt.log; exit 1; }
+    ern-batch --version
+    cd /root/folder
+    ern-batch --mode both > log.txt
+    grep -x "Обработано файлов отчетов: 3" log.txt
+    status=0
+    QT_QPA_PLATFORM=offscreen timeout 3 ern > ern.log 2>&1 || status=$?
+    [ "$status" -eq 124 ] || { cat ern.log; echo "ern ended with $status"; exit 1; }
+    apt-get purge -y -qq ern > /dev/null 2>&1
+    ! ls /usr/bin/ern /usr/bin/ern-batch 2>/dev/null' sh "$(basename "$deb")" > "$work/fresh.log" 2>&1 ||
+    { cat "$work/fresh.log" >&2; fail "the package on a fresh $release system"; }
+  umount "$fresh/proc"
+  cleanup=("${cleanup[@]:0:${#cleanup[@]}-1}")
+  echo "  installed with its dependencies alone, $(head -n 1 "$work/fresh.log"), sample/ sorted,"
+  echo "  the window opened, purged"
 fi
 
 echo "== $zip"
