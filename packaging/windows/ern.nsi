@@ -1,7 +1,7 @@
 ; The Windows installer of ЭРН (makensis, Debian's nsis). packaging/windows/CMakeLists.txt runs
 ;   makensis -INPUTCHARSET UTF8 -DERN_VERSION=0.1.0 -DERN_VERSION_MAJOR=0 -DERN_VERSION_MINOR=1
 ;            -DERN_VERSION_PATCH=0 -DERN_PROGRAMS=<folder> -DERN_OUTFILE=<setup.exe>
-;            [-DERN_WINDOW] ern.nsi
+;            [-DERN_WINDOW] [-DERN_ICON=<ern.ico>] ern.nsi
 ; ERN_PROGRAMS holds ern-batch.exe and, with ERN_WINDOW, the window ern.exe.
 ;
 ; It puts the programs into "Program Files\ERN" with the uninstaller uninstall.exe beside them,
@@ -38,6 +38,10 @@ ShowUninstDetails show
 Var WorkFolder
 
 !define MUI_ABORTWARNING
+!ifdef ERN_ICON
+  !define MUI_ICON "${ERN_ICON}"
+  !define MUI_UNICON "${ERN_ICON}"
+!endif
 !insertmacro MUI_PAGE_DIRECTORY
 !ifdef ERN_WINDOW
   !define MUI_PAGE_HEADER_TEXT "Рабочая папка"
