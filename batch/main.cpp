@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     std::fputs(ern::batch::UsageText(), stderr);
     return kBadArguments;
   }
-  if (options.Help) {
-    std::fputs(ern::batch::UsageText(), stdout);
+  if (options.Help || options.Version) {
+    std::fputs(options.Help ? ern::batch::UsageText() : ern::batch::VersionText(), stdout);
     return std::fflush(stdout) == 0 ? kDone : kRunFailed;
   }
   if (!options.Folder.empty() && !ern::batch::ChangeFolder(options.Folder)) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "ern_version.h"
+
 namespace ern::batch {
 
 namespace {
@@ -38,6 +40,8 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
       options_end = true;
     } else if (!options_end && (arg == "--help" || arg == "-h")) {
       options.Help = true;
+    } else if (!options_end && arg == "--version") {
+      options.Version = true;
     } else if (!options_end && arg == "--mode") {
       if (i + 1 == args.size()) {
         options.Error = "после --mode нужен режим: exchange, date или both";
@@ -72,8 +76,14 @@ const char* UsageText() {
          "  --mode date      по дате разговора\n"
          "  --mode both      по обоим параметрам (по умолчанию)\n"
          "  --help           эта справка\n"
+         "  --version        версия программы\n"
          "Код завершения: 0 выполнено; 1 ошибка при обработке (текст ошибки в stderr);\n"
-         "2 неверные аргументы или папка недоступна (ничего не сделано).\n";
+         "2 неверные аргументы или папка недоступна (ничего не сделано).\n"
+         "Версия " ERN_VERSION ".\n";
+}
+
+const char* VersionText() {
+  return "ern-batch " ERN_VERSION "\n";
 }
 
 }  // namespace ern::batch

@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
-#   cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
-#         -DERN_BUILD_GUI=OFF -DERN_BUILD_BENCHMARKS=OFF
+#   cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
+# (The Qt window and the benchmarks, which have no Windows build here, are left out by themselves.)
 # The posix thread model of the compiler gives std::thread and std::mutex; everything, libgcc,
 # libstdc++ and winpthread included, is linked statically, so each .exe runs on its own.
 set(CMAKE_SYSTEM_NAME Windows)

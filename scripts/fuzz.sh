@@ -27,7 +27,7 @@ done
 
 # clang 14 stops with an internal error on the code-page literals (files/texts.h); 16 builds them.
 CC=clang-16 CXX=clang++-16 cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/fuzz -j "$(nproc)" >/dev/null
+cmake --build build/fuzz -j "${ERN_JOBS:-$(nproc)}" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

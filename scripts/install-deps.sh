@@ -4,6 +4,9 @@
 #   scripts/install-deps.sh            the Linux build, its tests, the window and the fuzz targets
 #                                      (clang 16 with libFuzzer: scripts/fuzz.sh)
 #   scripts/install-deps.sh --windows  the Windows cross builds and Wine (scripts/test-windows.sh)
+#   scripts/install-deps.sh --package  what scripts/package.sh and scripts/test-packages.sh need
+#                                      besides those two: CPack's DEB tools, lintian, NSIS, and
+#                                      the 32-bit Wine that runs the (32-bit) Windows installer
 set -euo pipefail
 
 packages=(
@@ -24,9 +27,20 @@ windows_packages=(
   wine64 wine
   cmake make googletest
 )
-if [ "${1:-}" = "--windows" ]; then
-  packages=("${windows_packages[@]}")
-fi
+# The packages: dpkg-shlibdeps (dpkg-dev) computes the .deb's library dependencies, lintian checks
+# it, makensis (nsis) writes the Windows installer, which is a 32-bit program: under Wine it needs
+# the i386 Wine (wine32:i386, from the i386 architecture added below).
+package_packages=(
+  dpkg-dev file lintian nsis wine32:i386
+  xvfb xauth  # the Windows window, started from its shortcut under Wine
+  debootstrap  # a fresh Debian for the .deb
+)
+case "${1:-}" in
+  --windows) packages=("${windows_packages[@]}") ;;
+  --package) packages=("${package_packages[@]}") ;;
+  "") ;;
+  *) echo "install-deps.sh: unknown argument $1" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,5 +52,12 @@ echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get or dpkg at work holds the lock: wait for it rather than fail.
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600)
+for p in "${missing[@]}"; do
+  if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+  fi
+done
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -13,13 +13,15 @@ root=$PWD
 
 scripts/install-deps.sh --windows
 
-jobs=$(nproc)
+jobs=${ERN_JOBS:-$(nproc)}
 started=$SECONDS
 
+# The toolchain file is all a cross build needs: what has no Windows build here (the Qt window,
+# Google Benchmark) is left out by itself.
 build() {
   local dir=$1 toolchain=$2
   cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERN_BUILD_GUI=OFF -DERN_BUILD_BENCHMARKS=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERN_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 

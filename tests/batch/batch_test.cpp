@@ -403,7 +403,22 @@ TEST_F(BatchTest, HelpPrintsTheUsageAndDoesNothing) {
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out.rfind("Использование: ern-batch [--mode exchange|date|both] [ПАПКА]\n", 0), 0u)
       << run.Out;
+  EXPECT_NE(run.Out.find("\nВерсия " ERN_EXPECTED_VERSION ".\n"), std::string::npos) << run.Out;
   EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
+}
+
+// The version of the project, as packages and scripts read it; the folder is not touched.
+TEST_F(BatchTest, VersionPrintsTheVersionAndDoesNothing) {
+  WriteFixedFolder("");
+  const TProcessResult run = Batch({"--version"});
+  const TProcessResult with_mode = Batch({"--mode", "date", "--version", "."});
+
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "ern-batch " ERN_EXPECTED_VERSION "\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(with_mode.Status, 0);
+  EXPECT_EQ(with_mode.Out, run.Out);
   EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
 }
 

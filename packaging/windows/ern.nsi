@@ -1,0 +1,184 @@
+; The Windows installer of ЭРН (makensis, Debian's nsis). packaging/windows/CMakeLists.txt runs
+;   makensis -INPUTCHARSET UTF8 -DERN_VERSION=0.1.0 -DERN_VERSION_MAJOR=0 -DERN_VERSION_MINOR=1
+;            -DERN_VERSION_PATCH=0 -DERN_PROGRAMS=<folder> -DERN_OUTFILE=<setup.exe>
+;            [-DERN_WINDOW] [-DERN_ICON=<ern.ico>] ern.nsi
+; ERN_PROGRAMS holds ern-batch.exe and, with ERN_WINDOW, the window ern.exe.
+;
+; It puts the programs into "Program Files\ERN" with the uninstaller uninstall.exe beside them,
+; enters ЭРН in Windows' list of installed programs, and puts a shortcut to the window into the
+; Start menu of all users. The window works in its current folder, so the shortcut starts it in
+; the working folder, chosen on a page of its own (by default "ЭРН" in the public documents).
+;
+; Silent:  setup.exe /S [/WORKFOLDER=folder] [/D=installation folder, last and unquoted]
+;          (/WORKFOLDER="a b" and "/WORKFOLDER=a b" for a folder with blanks)
+;          uninstall.exe /S
+; The uninstaller takes away what the installer made, and the working folder only where the
+; installer made it and it is still empty: reports and output files are never touched. Its own
+; copy in the temporary folder goes at Windows' next start.
+
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+
+!define PRODUCT "ЭРН"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ERN"
+!define SHORTCUT "$SMPROGRAMS\ЭРН.lnk"
+
+Name "${PRODUCT} ${ERN_VERSION}"
+OutFile "${ERN_OUTFILE}"
+InstallDir "$PROGRAMFILES\ERN"
+ShowInstDetails show
+BrandingText "${PRODUCT} ${ERN_VERSION}"
+ShowUninstDetails show
+
+Var WorkFolder
+
+!define MUI_ABORTWARNING
+!ifdef ERN_ICON
+  !define MUI_ICON "${ERN_ICON}"
+  !define MUI_UNICON "${ERN_ICON}"
+!endif
+!insertmacro MUI_PAGE_DIRECTORY
+!ifdef ERN_WINDOW
+  !define MUI_PAGE_HEADER_TEXT "Рабочая папка"
+  !define MUI_PAGE_HEADER_SUBTEXT "Папка, в которой окно ЭРН обрабатывает отчеты."
+  !define MUI_DIRECTORYPAGE_TEXT_TOP "Окно ЭРН работает в своей текущей папке: в ней папки АТС с паспортами pasport.dat и папка ОТЧЕТЫ с отчетами. Ярлык ЭРН в меню «Пуск» открывает окно в этой папке."
+  !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Рабочая папка"
+  !define MUI_DIRECTORYPAGE_VARIABLE $WorkFolder
+  !insertmacro MUI_PAGE_DIRECTORY
+!endif
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+VIProductVersion "${ERN_VERSION_MAJOR}.${ERN_VERSION_MINOR}.${ERN_VERSION_PATCH}.0"
+VIFileVersion "${ERN_VERSION_MAJOR}.${ERN_VERSION_MINOR}.${ERN_VERSION_PATCH}.0"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${PRODUCT} ${ERN_VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${ERN_VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${ERN_VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2026 ERN maintainers"
+
+; The value of /WORKFOLDER= on the command line, in each quoting that callers give it: cmd.exe
+; passes /WORKFOLDER="D:\a b" as typed, PowerShell and CreateProcess callers "/WORKFOLDER=D:\a b".
+; Empty where the option is missing.
+Function WorkFolderOption
+  Push $0  ; the command line after the program
+  Push $1  ; its length
+  Push $2  ; the position
+  Push $3  ; the character that ends the value
+  Push $4  ; the value
+  Push $5  ; one character
+  ${GetParameters} $0
+  StrLen $1 $0
+  StrCpy $2 0
+  StrCpy $4 ""
+  ${DoWhile} $2 < $1
+    StrCpy $5 $0 12 $2
+    ${If} $5 == "/WORKFOLDER="
+      ; The value ends at a quote where one stands before the option or at the value's start,
+      ; else at the next blank.
+      StrCpy $3 " "
+      ${If} $2 > 0
+        IntOp $5 $2 - 1
+        StrCpy $5 $0 1 $5
+        ${If} $5 == '"'
+          StrCpy $3 '"'
+        ${EndIf}
+      ${EndIf}
+      IntOp $2 $2 + 12
+      StrCpy $5 $0 1 $2
+      ${If} $5 == '"'
+        StrCpy $3 '"'
+        IntOp $2 $2 + 1
+      ${EndIf}
+      ${DoWhile} $2 < $1
+        StrCpy $5 $0 1 $2
+        ${IfThen} $5 == $3 ${|} ${Break} ${|}
+        StrCpy $4 "$4$5"
+        IntOp $2 $2 + 1
+      ${Loop}
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  ; The value on the stack, every register as it was.
+  Pop $5
+  Exch $4
+  Exch
+  Pop $3
+  Exch
+  Pop $2
+  Exch
+  Pop $1
+  Exch
+  Pop $0
+FunctionEnd
+
+Function .onInit
+  SetShellVarContext all
+  StrCpy $WorkFolder "$DOCUMENTS\${PRODUCT}"
+  Call WorkFolderOption
+  Pop $0
+  ${If} $0 != ""
+    StrCpy $WorkFolder $0
+  ${EndIf}
+FunctionEnd
+
+Section
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${ERN_PROGRAMS}\ern-batch.exe"
+  !ifdef ERN_WINDOW
+    File "${ERN_PROGRAMS}\ern.exe"
+  !endif
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  !ifdef ERN_WINDOW
+    ; CreateShortcut makes the output folder the shortcut's working folder ("Start in").
+    ${IfNot} ${FileExists} "$WorkFolder\*.*"
+      CreateDirectory "$WorkFolder"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder" "$WorkFolder"
+    ${EndIf}
+    SetOutPath "$WorkFolder"
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\ern.exe" "" "$INSTDIR\ern.exe" 0
+    SetOutPath "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\ern.exe"
+  !endif
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${ERN_VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "${SHORTCUT}"
+  Delete "$INSTDIR\ern.exe"
+  Delete "$INSTDIR\ern-batch.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ; Only where it is empty: a working folder in use keeps everything.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder"
+  ${If} $0 != ""
+    RMDir "$0"
+  ${EndIf}
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The uninstaller runs as a copy of itself in the temporary folder, and a running program cannot
+  ; delete itself: Windows removes the copy at its next start.
+  ${If} $EXEDIR != $INSTDIR
+    Delete /REBOOTOK "$EXEPATH"
+    RMDir /REBOOTOK "$EXEDIR"
+  ${EndIf}
+SectionEnd
