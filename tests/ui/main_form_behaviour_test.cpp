@@ -197,7 +197,7 @@ TEST_F(BehaviourTest, FailedRunShowsTheErrorKeepsTheProcessingButtonAndRunsAgain
   EXPECT_EQ(form_.State.SortMode, 2);
 
   // Once the cause is gone, a press completes the run.
-  std::filesystem::remove("ОТЧЕТЫ/Старые/a.rpt");
+  std::filesystem::remove(std::filesystem::path(u8"ОТЧЕТЫ/Старые/a.rpt"));  // UTF-8 on Windows too
   view_.on_box = nullptr;
   form_.PlayBitBtnClick();
   ASSERT_EQ(view_.Boxes.size(), 3u);
