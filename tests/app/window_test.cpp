@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/memo_edit.h"
 #include "app/window_font.h"
 #include "tests/app/app_support.h"
 
@@ -96,11 +96,33 @@ TEST_F(WindowTest, CaptionsAndItemsCarryOneSpaceAtEachEnd) {
 
 TEST_F(WindowTest, LogWrapsScrollsVerticallyAndTakesTyping) {
   TMainForm form;
-  EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_FALSE(form.Memo1->isReadOnly());
-  EXPECT_EQ(form.Memo1->maximumBlockCount(), 0);  // no limit
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  TMemoEdit* memo = form.Memo1;
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // A line wider than the box wraps onto the next row, within the width of the box.
+  memo->setPlainText(QStringLiteral("word ").repeated(12) + QStringLiteral("end"));
+  memo->SetCaretPosition(0);
+  const QRect first_row = memo->CaretRect();
+  memo->SetCaretPosition(memo->toPlainText().size());
+  const QRect last_row = memo->CaretRect();
+  ASSERT_FALSE(first_row.isEmpty());
+  ASSERT_FALSE(last_row.isEmpty());
+  EXPECT_EQ(last_row.top(), first_row.top() + memo->fontMetrics().height());
+  EXPECT_LT(last_row.right(), memo->viewport()->width());
+  // Editable by the user: typing and Enter go into the text.
+  memo->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(memo, QStringLiteral("ab"));
+  QTest::keyClick(memo, Qt::Key_Return);
+  EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("endab\n")));
+  // No limit on its length.
+  const qsizetype typed = memo->toPlainText().size();
+  const QString line = QStringLiteral("Заменен 7: Северная 01.03.2024\n");
+  for (int i = 0; i < 100'000; ++i)
+    memo->AppendText(line);
+  EXPECT_EQ(memo->LineCount(), 100'002);
+  EXPECT_EQ(memo->toPlainText().size(), typed + 100'000 * line.size());
 }
 
 TEST_F(WindowTest, BevelIsAOnePixelSunkenFrameOverTheClientArea) {
