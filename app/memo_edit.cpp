@@ -61,6 +61,8 @@ void TMemoEdit::setPlainText(const QString& text) {
   }
   caret_ = anchor_ = 0;
   column_x_ = -1;
+  undo_.clear();
+  redo_.clear();
   top_line_ = 0;
   top_row_ = 0;
   ++revision_;
@@ -350,10 +352,27 @@ void TMemoEdit::changeEvent(QEvent* event) {
   }
 }
 
-void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with) {
+void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record record) {
+  if (from == to && with.isEmpty())
+    return;
+  Edit edit{from, text_.mid(from, to - from), with.toString()};
+  if (record == Record::Undo) {
+    redo_.clear();
+    // Letters typed one after the other are undone together.
+    Edit* last = undo_.empty() ? nullptr : &undo_.back();
+    if (last != nullptr && edit.removed.isEmpty() && last->removed.isEmpty() &&
+        edit.inserted.size() == 1 && edit.inserted != u"\n" &&
+        last->from + last->inserted.size() == from && !last->inserted.endsWith(u'\n')) {
+      last->inserted += edit.inserted;
+    } else {
+      undo_.push_back(edit);
+    }
+  } else if (record == Record::Redo) {
+    redo_.push_back({from, edit.inserted, edit.removed});
+  }
   const qsizetype first_line = LineOf(from);
   const qsizetype last_line = LineOf(to);
-  text_.replace(from, to - from, with.toString());
+  text_.replace(from, to - from, edit.inserted);
   const qsizetype shift = with.size() - (to - from);
   // The line starts inside the replaced span go; those of the new text come; the later ones move.
   const auto first = starts_.begin() + first_line + 1;
@@ -376,6 +395,24 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with) {
   RestartBlink();
   viewport()->update();
   emit textChanged();
+}
+
+void TMemoEdit::Undo() {
+  if (undo_.empty())
+    return;
+  const Edit edit = undo_.back();
+  undo_.pop_back();
+  Replace(edit.from, edit.from + edit.inserted.size(), edit.removed, Record::Redo);
+}
+
+void TMemoEdit::Redo() {
+  if (redo_.empty())
+    return;
+  const Edit edit = redo_.back();
+  redo_.pop_back();
+  Replace(edit.from, edit.from + edit.removed.size(), edit.inserted, Record::None);
+  // Back on the undo list as it was, not merged with what stands there.
+  undo_.push_back(edit);
 }
 
 void TMemoEdit::ReplaceSelection(QStringView with) {
@@ -538,7 +575,11 @@ void TMemoEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
 
-  if (event->matches(QKeySequence::SelectAll)) {
+  if (event->matches(QKeySequence::Undo)) {
+    Undo();
+  } else if (event->matches(QKeySequence::Redo)) {
+    Redo();
+  } else if (event->matches(QKeySequence::SelectAll)) {
     anchor_ = 0;
     MoveCaret(text_.size(), true);
   } else if (event->matches(QKeySequence::Copy)) {
@@ -610,6 +651,8 @@ void TMemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 void TMemoEdit::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const bool selection = HasSelection();
+  menu.addAction(tr("&Undo"), this, [this] { Undo(); })->setEnabled(!undo_.empty());
+  menu.addSeparator();
   menu.addAction(tr("Cu&t"), this,
                  [this] {
                    Copy();

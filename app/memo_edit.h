@@ -104,8 +104,18 @@ class TMemoEdit : public QAbstractScrollArea {
   void UpdateScrollRange();
   void EnsureCaretVisible();
 
-  // Every change of the text by the user: replaces [from, to) with the text.
-  void Replace(qsizetype from, qsizetype to, QStringView with);
+  // A change by the user, as undo and redo take it back and again.
+  struct Edit {
+    qsizetype from = 0;
+    QString removed;
+    QString inserted;
+  };
+  enum class Record { Undo, Redo, None };
+
+  // Every change of the text by the user: replaces [from, to) with the text, and records it.
+  void Replace(qsizetype from, qsizetype to, QStringView with, Record record = Record::Undo);
+  void Undo();
+  void Redo();
   void ReplaceSelection(QStringView with);
   void DeleteSelection() { ReplaceSelection(QStringView()); }
   bool HasSelection() const { return anchor_ != caret_; }
@@ -133,6 +143,9 @@ class TMemoEdit : public QAbstractScrollArea {
   bool setting_scroll_ = false;
   bool caret_on_ = false;
   QBasicTimer blink_;
+  // The user's changes; the log's appending at the end moves none of their positions.
+  std::vector<Edit> undo_;
+  std::vector<Edit> redo_;
 };
 
 }  // namespace ern

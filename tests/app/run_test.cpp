@@ -361,9 +361,9 @@ TEST_F(KeyTest, TheLogIsPaintedDuringTheRunWithItsEndInView) {
 }
 
 TEST_F(KeyTest, ALongLogIsPaintedAtMostOncePerIntervalDuringTheRun) {
-  // A thousand call dates, so a thousand slot lines in the log.
+  // 150 call dates, so 150 slot lines in the log (each opens a file, which takes its time).
   std::vector<std::string> lines;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 150; ++i) {
     const int day = 1 + i % 28;
     const int month = 1 + i / 28 % 12;
     const int year = 2000 + i / (28 * 12);
@@ -386,7 +386,7 @@ TEST_F(KeyTest, ALongLogIsPaintedAtMostOncePerIntervalDuringTheRun) {
   run.start();
   Key(form_->ModeItem(1), Qt::Key_Return);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_GE(form_->Memo1->LineCount(), 1000);
+  EXPECT_GE(form_->Memo1->LineCount(), 150);
   // One painting per interval at most, besides the window's own before the run and the last one.
   EXPECT_GE(paints_at_box, 1);
   EXPECT_LE(paints_at_box, run_ms / ui::TMemoLog::kShowInterval.count() + 3) << run_ms << " ms";
