@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -13,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -369,6 +372,55 @@ INSTANTIATE_TEST_SUITE_P(Fonts, WindowFontTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "MsSansSerif" : "StandIn");
                          });
+
+// The share of the columns between the first and the last inked one that hold ink, for a word
+// drawn in the font at the display's pixel ratio. Letters drawn at their size stand close
+// together; the 13-pixel strike drawn at positions scaled by 2 leaves a gap after every letter.
+double InkedColumnShare(const QFont& font, qreal pixel_ratio) {
+  const QString word = QStringLiteral("Упорядочить");
+  const QFontMetrics metrics(font);
+  QImage image(
+      (QSizeF(metrics.horizontalAdvance(word) + 8, metrics.height() + 4) * pixel_ratio).toSize(),
+      QImage::Format_RGB32);
+  image.setDevicePixelRatio(pixel_ratio);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(4, 2 + metrics.ascent()), word);
+  }
+  int first = -1;
+  int last = -1;
+  int inked = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    bool ink = false;
+    for (int y = 0; y < image.height() && !ink; ++y)
+      ink = qGray(image.pixel(x, y)) < 128;
+    if (ink) {
+      first = first < 0 ? x : first;
+      last = x;
+      ++inked;
+    }
+  }
+  return last > first ? double(inked) / (last - first + 1) : 0;
+}
+
+// On a scaled display (QT_SCALE_FACTOR; ctest runs this case at 1, 1.5 and 2) the window's font,
+// which its boxes share, is one that Qt draws at the scaled size: the bitmap strike only where it
+// fits.
+TEST(ScaledDisplayTest, WindowFontIsDrawnAtTheDisplaysScale) {
+  const qreal ratio = qApp->devicePixelRatio();
+  const QFont font = QApplication::font();
+  EXPECT_GE(InkedColumnShare(font, ratio), 0.75) << Utf8(font.family()) << " at " << ratio;
+  if (!QFile::exists(QString::fromUtf8(kMsSansSerifFile)))
+    return;
+  EXPECT_EQ(font.family() == QStringLiteral("MS Sans Serif"), ratio == 1) << ratio;
+  // What the bitmap strike would look like here: the measure tells the fault.
+  if (ratio != 1) {
+    EXPECT_LT(InkedColumnShare(WindowFont(), ratio), 0.75) << ratio;
+  }
+}
 
 }  // namespace
 }  // namespace ern::test
