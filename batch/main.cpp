@@ -14,6 +14,7 @@
 #include "batch/options.h"
 #include "batch/print_log.h"
 #include "exchanges/main_state.h"
+#include "files/cp1251.h"
 #include "sorting/failure_text.h"
 #include "sorting/report_run.h"
 #include "sorting/start_up.h"
@@ -40,7 +41,7 @@ int Run(const ern::batch::TBatchOptions& options) {
   } catch (...) {
     // The log up to the error comes first, then the error.
     log.Flush();
-    PrintError(ern::batch::ConsoleText(ern::FailureText(std::current_exception())));
+    PrintError(ern::cp1251::ToShownUtf8(ern::FailureText(std::current_exception())));
     return kRunFailed;
   }
   log.Flush();

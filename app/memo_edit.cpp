@@ -1,0 +1,158 @@
+#include "app/memo_edit.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+// The text of Memo1 and every change to it: the line index, appending, the user's edits and their
+// undoing. (memo_edit_view.cpp lays out and draws, memo_edit_input.cpp takes keys and mouse.)
+
+namespace ern {
+
+QString TMemoEdit::WithLineFeeds(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
+TMemoEdit::TMemoEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setCursor(Qt::IBeamCursor);
+  verticalScrollBar()->setSingleStep(1);
+  UpdateScrollRange();
+}
+
+TMemoEdit::~TMemoEdit() = default;
+
+void TMemoEdit::setPlainText(const QString& text) {
+  text_ = WithLineFeeds(text);
+  starts_.assign(1, 0);
+  for (qsizetype i = 0; i < text_.size(); ++i) {
+    if (text_[i] == u'\n')
+      starts_.push_back(i + 1);
+  }
+  caret_ = anchor_ = 0;
+  column_x_ = -1;
+  undo_.clear();
+  redo_.clear();
+  top_line_ = 0;
+  top_row_ = 0;
+  ++revision_;
+  UpdateScrollRange();
+  SetTop({});
+  emit textChanged();
+}
+
+void TMemoEdit::AppendText(QStringView text) {
+  const qsizetype from = text_.size();
+  text_.append(text);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n')
+      starts_.push_back(from + i + 1);
+  }
+  caret_ = anchor_ = text_.size();
+  column_x_ = -1;
+  ++revision_;
+  range_stale_ = true;
+  viewport()->update();
+  emit textChanged();
+}
+
+void TMemoEdit::ShowEnd() {
+  UpdateScrollRange();
+  SetTop(end_top_);
+  viewport()->repaint();
+  verticalScrollBar()->repaint();
+}
+
+void TMemoEdit::SetCaretPosition(qsizetype position) {
+  MoveCaret(std::clamp<qsizetype>(position, 0, text_.size()), false);
+}
+
+QString TMemoEdit::SelectedText() const {
+  const qsizetype from = std::min(anchor_, caret_);
+  return text_.mid(from, std::max(anchor_, caret_) - from);
+}
+
+void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record record) {
+  if (from == to && with.isEmpty())
+    return;
+  Edit edit{from, text_.mid(from, to - from), with.toString()};
+  if (record == Record::Undo) {
+    redo_.clear();
+    // Letters typed one after the other are undone together.
+    Edit* last = undo_.empty() ? nullptr : &undo_.back();
+    if (last != nullptr && edit.removed.isEmpty() && last->removed.isEmpty() &&
+        edit.inserted.size() == 1 && edit.inserted != u"\n" &&
+        last->from + last->inserted.size() == from && !last->inserted.endsWith(u'\n')) {
+      last->inserted += edit.inserted;
+    } else {
+      undo_.push_back(edit);
+    }
+  } else if (record == Record::Redo) {
+    redo_.push_back({from, edit.inserted, edit.removed});
+  }
+  const qsizetype first_line = LineOf(from);
+  const qsizetype last_line = LineOf(to);
+  text_.replace(from, to - from, edit.inserted);
+  const qsizetype shift = with.size() - (to - from);
+  // The line starts inside the replaced span go; those of the new text come; the later ones move.
+  const auto first = starts_.begin() + first_line + 1;
+  const auto last = starts_.begin() + last_line + 1;
+  const auto kept = starts_.erase(first, last);
+  std::vector<qsizetype> added;
+  for (qsizetype i = 0; i < with.size(); ++i) {
+    if (with[i] == u'\n')
+      added.push_back(from + i + 1);
+  }
+  const auto later =
+      starts_.insert(kept, added.begin(), added.end()) + static_cast<std::ptrdiff_t>(added.size());
+  for (auto it = later; it != starts_.end(); ++it)
+    *it += shift;
+  caret_ = anchor_ = from + with.size();
+  column_x_ = -1;
+  ++revision_;
+  UpdateScrollRange();
+  EnsureCaretVisible();
+  RestartBlink();
+  viewport()->update();
+  emit textChanged();
+}
+
+void TMemoEdit::Undo() {
+  if (undo_.empty())
+    return;
+  const Edit edit = undo_.back();
+  undo_.pop_back();
+  Replace(edit.from, edit.from + edit.inserted.size(), edit.removed, Record::Redo);
+}
+
+void TMemoEdit::Redo() {
+  if (redo_.empty())
+    return;
+  const Edit edit = redo_.back();
+  redo_.pop_back();
+  Replace(edit.from, edit.from + edit.removed.size(), edit.inserted, Record::None);
+  // Back on the undo list as it was, not merged with what stands there.
+  undo_.push_back(edit);
+}
+
+void TMemoEdit::ReplaceSelection(QStringView with) {
+  Replace(std::min(anchor_, caret_), std::max(anchor_, caret_), with);
+}
+
+void TMemoEdit::MoveCaret(qsizetype position, bool select, bool keep_column) {
+  caret_ = position;
+  if (!select)
+    anchor_ = position;
+  if (!keep_column)
+    column_x_ = -1;
+  EnsureCaretVisible();
+  RestartBlink();
+  viewport()->update();
+}
+
+}  // namespace ern
