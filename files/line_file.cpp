@@ -261,11 +261,14 @@ bool LineFile::HandOver() {
 }
 
 void LineFile::Track(const char* bytes, std::size_t size) {
-  // The last end mark of the block, if any: nothing before it counts any more.
-  for (std::size_t i = size; i > 0; --i) {
-    if (bytes[i - 1] == kEndMark) {
-      mark_free_from_ = end_ + i;
-      break;
+  // The last end mark of the block, if any: nothing before it counts any more. Most blocks hold
+  // none, which one memchr tells.
+  if (std::memchr(bytes, kEndMark, size) != nullptr) {
+    for (std::size_t i = size; i > 0; --i) {
+      if (bytes[i - 1] == kEndMark) {
+        mark_free_from_ = end_ + i;
+        break;
+      }
     }
   }
   end_ += size;
