@@ -174,4 +174,11 @@ std::string ToShownUtf8(std::string_view text) {
   return out;
 }
 
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    c = ToUpper(c);
+  return upper;
+}
+
 }  // namespace ern::cp1251

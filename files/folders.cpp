@@ -25,6 +25,11 @@ bool CreateFolder(std::string_view path) {
   return ActivePlatform().MakeFolder(std::string(path)) == winerr::kSuccess;
 }
 
+std::string FolderOf(std::string_view path) {
+  const std::size_t cut = path.find_last_of('\\');
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
+}
+
 std::string WorkingFolderPath() {
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);

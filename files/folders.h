@@ -17,6 +17,10 @@ void RenamePath(std::string_view path, std::string_view new_path, Failure mode =
 bool FolderExists(std::string_view path);
 bool CreateFolder(std::string_view path);
 
+// The folder part of a path ("ОТЧЕТЫ\Новые" of "ОТЧЕТЫ\Новые\x.rpt"; empty: the working
+// directory).
+std::string FolderOf(std::string_view path);
+
 // The full path of the working directory in Windows-1251, as the staff know their folder; "."
 // where it cannot be named so.
 std::string WorkingFolderPath();

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -1044,6 +1046,7 @@ class PosixPlatform final : public Platform {
   // position (reads and writes go through pread and pwrite, so a seek costs no system call) and,
   // where the handle may write, its size.
   struct Descriptor {
+    bool kept = false;
     FileKind kind = FileKind::Unknown;
     bool positioned = false;
     bool size_known = false;
@@ -1061,51 +1064,66 @@ class PosixPlatform final : public Platform {
     return FileKind::Unknown;
   }
 
-  void Keep(int fd, const Descriptor& d) {
-    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
+  // The descriptors are kept in chunks that never move once made, so that a read or a write
+  // finds its descriptor without a lock: a descriptor is used by one thread at a time, and only
+  // the making of a chunk is guarded. Descriptors beyond the chunks are not kept; their calls
+  // ask the system each time.
+  static constexpr std::size_t kChunk = 1024;
+  static constexpr std::size_t kChunks = 64;
+
+  Descriptor* Slot(int fd, bool make) {
+    if (fd < 0 || static_cast<std::size_t>(fd) >= kChunk * kChunks)
+      return nullptr;
     const auto i = static_cast<std::size_t>(fd);
-    if (descriptors_.size() <= i)
-      descriptors_.resize(i + 1);
-    descriptors_[i] = d;
+    std::atomic<Descriptor*>& chunk = chunks_[i / kChunk];
+    Descriptor* d = chunk.load(std::memory_order_acquire);
+    if (d == nullptr) {
+      if (!make)
+        return nullptr;
+      const std::lock_guard<std::mutex> guard(chunks_mutex_);
+      d = chunk.load(std::memory_order_acquire);
+      if (d == nullptr) {
+        d = new Descriptor[kChunk];
+        chunk.store(d, std::memory_order_release);
+      }
+    }
+    return &d[i % kChunk];
+  }
+
+  void Keep(int fd, const Descriptor& d) {
+    if (Descriptor* slot = Slot(fd, true)) {
+      *slot = d;
+      slot->kept = true;
+    }
   }
 
   bool Find(int fd, Descriptor* d) {
-    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
-    const auto i = static_cast<std::size_t>(fd);
-    if (fd < 0 || i >= descriptors_.size() || !descriptors_[i].has_value())
+    const Descriptor* slot = Slot(fd, false);
+    if (slot == nullptr || !slot->kept)
       return false;
-    *d = *descriptors_[i];
+    *d = *slot;
     return true;
   }
 
   // The position after a read or write; a write may also make the file longer.
   void MoveTo(int fd, std::uint64_t position, bool wrote) {
-    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
-    auto& d = descriptors_[static_cast<std::size_t>(fd)];
+    Descriptor* d = Slot(fd, false);
     d->position = position;
     if (wrote && position > d->size)
       d->size = position;
   }
 
-  void SetPosition(int fd, std::uint64_t position) {
-    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
-    descriptors_[static_cast<std::size_t>(fd)]->position = position;
-  }
+  void SetPosition(int fd, std::uint64_t position) { Slot(fd, false)->position = position; }
 
-  void SetSize(int fd, std::uint64_t size) {
-    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
-    descriptors_[static_cast<std::size_t>(fd)]->size = size;
-  }
+  void SetSize(int fd, std::uint64_t size) { Slot(fd, false)->size = size; }
 
   void Forget(int fd) {
-    const std::lock_guard<std::mutex> guard(descriptors_mutex_);
-    const auto i = static_cast<std::size_t>(fd);
-    if (fd >= 0 && i < descriptors_.size())
-      descriptors_[i].reset();
+    if (Descriptor* d = Slot(fd, false))
+      d->kept = false;
   }
 
-  std::mutex descriptors_mutex_;
-  std::vector<std::optional<Descriptor>> descriptors_;  // by descriptor number
+  std::mutex chunks_mutex_;
+  std::array<std::atomic<Descriptor*>, kChunks> chunks_{};
 };
 
 }  // namespace

@@ -190,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++unfinished;
       continue;
     }
+    // The archived reports come first: a batch that could not be archived is taken back whole.
+    Check(unfinished == 0, "a report archived after an unfinished one");
     for (const std::string& line : ern::fuzz::ModelLines(report->Bytes)) {
       if (line.size() < 27 || line[2] != '.' || line[5] != '.')
         continue;
@@ -201,7 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected[key] += line + "\r\n";
     }
   }
-  Check(unfinished <= 1, "more than one report unfinished");
   Check(code.has_value() || unfinished == 0, "a run without error left a report");
   Check(code.has_value() || taken.size() == reports.size(), "a run without error skipped one");
 

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "files/cp1251.h"
@@ -194,7 +193,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
   LineFile& replaced = OutFiles[static_cast<std::size_t>(r)].File;
   replaced.CloseFile(Failure::Raise);
   if (replaced.LastEnding().has_value())
-    endings_[FoldedPath(replaced.Path())] = *replaced.LastEnding();
+    endings_[cp1251::UpperCase(replaced.Path())] = *replaced.LastEnding();
   OpenSlot(r, key, line);
   std::string entry("Заменен "_w);
   entry += std::to_string(r) + ": " + key;
@@ -208,7 +207,7 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   touched_[static_cast<std::size_t>(index)] = false;
   Touch(index, path);
   BeforeChange();
-  const std::string folded = FoldedPath(path);
+  const std::string folded = cp1251::UpperCase(path);
   const auto left = endings_.find(folded);
   const TJournalEntry* entry = journal_ != nullptr ? journal_->Find(path) : nullptr;
   if (left != endings_.end()) {
@@ -228,28 +227,42 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   slot.File.WriteLine(line, Failure::Raise);
 }
 
-void TOutputPool::MakeReportDurable() {
+void TOutputPool::FinishReport() {
   if (journal_ == nullptr || journal_->Entries().empty())
     return;
   BeforeChange();
-  std::vector<Platform::Handle> held;
-  std::unordered_set<std::string> in_slots;
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
-    if (!touched_[static_cast<std::size_t>(i)] || slot.File.GetState() != LineFile::State::Writing)
+    if (touched_[static_cast<std::size_t>(i)] && slot.File.GetState() == LineFile::State::Writing)
+      slot.File.Flush(Failure::Raise);
+  }
+  for (const TJournalEntry& entry : journal_->Entries())
+    batch_files_.emplace(cp1251::UpperCase(entry.Path), entry.Path);
+}
+
+void TOutputPool::MakeBatchDurable() {
+  if (batch_files_.empty())
+    return;
+  std::vector<Platform::Handle> held;
+  for (int i = 0; i < OutCount; ++i) {
+    FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
+    if (slot.File.GetState() != LineFile::State::Writing)
+      continue;
+    const auto file = batch_files_.find(cp1251::UpperCase(slot.File.Path()));
+    if (file == batch_files_.end())
       continue;
     slot.File.Flush(Failure::Raise);
     held.push_back(slot.File.WritingHandle());
-    in_slots.insert(FoldedPath(slot.File.Path()));
+    batch_files_.erase(file);
   }
-  // The files closed since the report touched them: their slots were replaced.
+  // The files closed since a report of the batch touched them: their slots were replaced.
   std::vector<std::string> closed;
-  for (const TJournalEntry& entry : journal_->Entries()) {
-    if (in_slots.count(FoldedPath(entry.Path)) == 0)
-      closed.push_back(entry.Path);
-  }
+  closed.reserve(batch_files_.size());
+  for (const auto& [upper, path] : batch_files_)
+    closed.push_back(path);
   if (const WinError e = ActivePlatform().FlushFiles(held, closed))
     throw IoError(static_cast<std::int32_t>(e), std::string("ОТЧЕТЫ\\Новые"_w));
+  batch_files_.clear();
 }
 
 void TOutputPool::End() {

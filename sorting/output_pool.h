@@ -12,6 +12,7 @@
 #include "exchanges/main_state.h"
 #include "exchanges/run_log.h"
 #include "files/line_file.h"
+#include "sorting/journal_format.h"
 #include "sorting/report_journal.h"
 #include "sorting/sort_keys.h"
 
@@ -61,9 +62,13 @@ class TOutputPool {
   // Binds the slot to the key, opens the key's file (appending, or creating it where it is
   // missing) and writes the line.
   void OpenSlot(int index, const std::string& key, std::string_view line);
-  // The report is read to its end: every file it changed is made durable, the buffered bytes of
-  // the slots handed over first, in one platform call (Platform::FlushFiles). Raises IoError.
-  void MakeReportDurable();
+  // The report is read to its end: its entries are durable, and the buffered bytes of the slots
+  // it wrote are handed over, so that the files on disk hold what the next report's entries
+  // must see. Raises IoError.
+  void FinishReport();
+  // The batch of reports is about to be archived: every file its reports changed is made
+  // durable, in one platform call (Platform::FlushFiles). Raises IoError.
+  void MakeBatchDurable();
   // Closes every slot in use, in index order, raising on the first failure.
   void End();
   // The error path: closes every open slot, whatever fails; leaves no status pending.
@@ -98,6 +103,8 @@ class TOutputPool {
   // How the pool left each file it closed in this run (by folded path): reopening one that is
   // as it was left costs no read of its last block.
   std::unordered_map<std::string, LineFile::Ending> endings_;
+  // Every file the reports of the batch changed, by upper-case path.
+  std::unordered_map<std::string, std::string> batch_files_;
   // The keys of the run's lines: the register does not change while a pool is in use.
   TKeySearch search_;
   std::string key_;  // the key of the line being routed; its memory serves every line

@@ -2,10 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
+#include "files/cp1251.h"
 #include "files/io_error.h"
 #include "files/platform.h"
 #include "files/texts.h"
+#include "sorting/journal_file.h"
+#include "sorting/journal_format.h"
+#include "sorting/journal_restore.h"
 #include "sorting/report_journal.h"
 #include "sorting/run_lock.h"
 
@@ -79,14 +85,13 @@ bool PendingByName(const std::string& path) {
 
 enum class Fate { Archived, ArchivedHalfWay, Unfinished };
 
-Fate FateOf(const TReportJournal& journal) {
-  const std::string pending = PendingPath(journal.ReportName());
-  const std::optional<TReportIdentity>& report = journal.ReportIdentity();
-  if (!report.has_value())
+Fate FateOf(const TJournalReport& report) {
+  const std::string pending = PendingPath(report.Name);
+  if (!report.Identity.has_value())
     return PendingByName(pending) ? Fate::Unfinished : Fate::Archived;
-  if (!HoldsTheReport(ArchivedPath(journal.ReportName()), *report))
+  if (!HoldsTheReport(ArchivedPath(report.Name), *report.Identity))
     return Fate::Unfinished;
-  return HoldsTheReport(pending, *report) ? Fate::ArchivedHalfWay : Fate::Archived;
+  return HoldsTheReport(pending, *report.Identity) ? Fate::ArchivedHalfWay : Fate::Archived;
 }
 
 void FlushFolderOrRaise(const std::string& folder) {
@@ -104,13 +109,27 @@ void FinishMove(const std::string& name) {
   FlushFolderOrRaise(ReportFolderPath());
 }
 
-void TakeBack(const TReportJournal& journal, TRunLog& log) {
+// Puts back what the unfinished reports changed: every file as the first of them to touch it
+// found it, so the restore goes back to before them all at once.
+void TakeBack(const std::vector<TJournalReport>& unfinished, TRunLog& log) {
+  std::vector<TJournalEntry> entries;
+  std::unordered_set<std::string> seen;
+  for (const TJournalReport& report : unfinished) {
+    for (const TJournalEntry& entry : report.Entries) {
+      if (seen.insert(cp1251::UpperCase(entry.Path)).second)
+        entries.push_back(entry);
+    }
+  }
   std::string failed;
   bool changed = false;
-  if (const WinError e = RestoreEntries(journal.Entries(), &failed, &changed))
+  if (const WinError e = RestoreEntries(entries, &failed, &changed))
     throw IoError(static_cast<std::int32_t>(e), failed);
-  if (changed)
-    log.Append(std::string("Отменена незавершенная обработка "_w) + journal.ReportName());
+  if (!changed)
+    return;
+  for (const TJournalReport& report : unfinished) {
+    if (!report.Entries.empty())
+      log.Append(std::string("Отменена незавершенная обработка "_w) + report.Name);
+  }
 }
 
 }  // namespace
@@ -122,17 +141,24 @@ void RecoverReports(TRunLog& log) {
     return;
   // A header that does not parse was torn as the first entry was written with it: that entry's
   // file was not touched yet.
-  if (const auto journal = TReportJournal::Parse(bytes)) {
-    switch (FateOf(*journal)) {
-      case Fate::Archived:
-        break;
-      case Fate::ArchivedHalfWay:
-        FinishMove(journal->ReportName());
-        break;
-      case Fate::Unfinished:
-        TakeBack(*journal, log);
-        break;
+  if (const auto reports = ParseJournal(bytes)) {
+    // A batch moves its reports to the archive in order, so the archived ones come first. Should
+    // the staff have archived a later one by hand, the lines of every report before it stay:
+    // taking them back would cut its lines from the files they share.
+    std::size_t kept = 0;
+    std::vector<Fate> fates;
+    for (std::size_t i = 0; i < reports->size(); ++i) {
+      fates.push_back(FateOf((*reports)[i]));
+      if (fates.back() != Fate::Unfinished)
+        kept = i + 1;
     }
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (fates[i] == Fate::ArchivedHalfWay)
+        FinishMove((*reports)[i].Name);
+    }
+    TakeBack(std::vector<TJournalReport>(reports->begin() + static_cast<std::ptrdiff_t>(kept),
+                                         reports->end()),
+             log);
   }
   Platform& platform = ActivePlatform();
   const WinError removed = platform.Remove(file);

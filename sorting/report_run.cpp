@@ -1,11 +1,14 @@
 #include "sorting/report_run.h"
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "files/cp1251.h"
 #include "files/folders.h"
 #include "files/line_file.h"
 #include "files/texts.h"
+#include "sorting/journal_file.h"
 #include "sorting/output_pool.h"
 #include "sorting/recovery.h"
 #include "sorting/report_journal.h"
@@ -20,75 +23,133 @@ void FlushFolderOrRaise(const std::string& folder) {
     throw IoError(static_cast<std::int32_t>(e), folder);
 }
 
+// A report read to its end, whose move to the archive waits for the end of its batch.
+struct TArchiving {
+  std::string Path;      // in "ОТЧЕТЫ"
+  std::string Archived;  // in "ОТЧЕТЫ\Старые"
+  TReportIdentity Identity;
+};
+
+// The reports of a run go in batches: report after report their lines reach the output files,
+// then every file they changed is made durable at once, and they move to the archive together.
+// A batch ends when the reports are used up, before an error leaves the run, and once it has
+// taken kBatchTime (a crash costs the work of one batch, done again by the next run).
+class TBatch {
+ public:
+  static constexpr std::chrono::milliseconds kBatchTime{5000};
+  static constexpr std::size_t kMostReports = 256;
+
+  bool Full() const {
+    return reports_.size() >= kMostReports ||
+           (!reports_.empty() && std::chrono::steady_clock::now() - start_ >= kBatchTime);
+  }
+  void Add(TArchiving report) {
+    if (reports_.empty())
+      start_ = std::chrono::steady_clock::now();
+    reports_.push_back(std::move(report));
+  }
+  const std::vector<TArchiving>& Reports() const { return reports_; }
+  void Clear() { reports_.clear(); }
+
+ private:
+  std::vector<TArchiving> reports_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 // The move of a report into "Старые", which never replaces a file. Where "Старые" holds this
 // very file already, a move by link and unlink was cut between the two in an earlier run (a run
 // that changed no output, or the recovery would have finished it): the name in "ОТЧЕТЫ" is all
 // that is left to remove.
-void MoveToArchive(const std::string& path, const std::string& archived,
-                   const TReportJournal& journal) {
-  RenamePath(path, archived, Failure::Status);
+void MoveToArchive(const TArchiving& report) {
+  RenamePath(report.Path, report.Archived, Failure::Status);
   const std::int32_t status = IoStatus();
   if (status == 0)
     return;
   TReportIdentity there;
   if (status != static_cast<std::int32_t>(winerr::kAlreadyExists) ||
-      IdentifyReport(archived, &there) != winerr::kSuccess || there != *journal.ReportIdentity())
-    throw IoError(status, path);
-  if (const WinError e = ActivePlatform().Remove(path))
-    throw IoError(static_cast<std::int32_t>(e), path);
+      IdentifyReport(report.Archived, &there) != winerr::kSuccess || there != report.Identity)
+    throw IoError(status, report.Path);
+  if (const WinError e = ActivePlatform().Remove(report.Path))
+    throw IoError(static_cast<std::int32_t>(e), report.Path);
 }
 
-// Reads one report, routes its record lines and moves it to the archive. The report counts as
-// done only once it is archived: until then the journal can take every change back. The order
-// on disk: each journal entry durable before its file changes; the output durable before the
-// move; the move durable before the journal goes.
-void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& journal,
-                   TRunLog& log) {
-  log.Append(std::string("----- Обработка "_w) + name);
-  const std::string path = std::string("ОТЧЕТЫ\\"_w) + name;
-  pool.BeginReport(path);
-  const std::string archived = std::string("ОТЧЕТЫ\\Старые\\"_w) + name;
-  LineFile report;
+// Whether the archive holds another file under the report's name: its move would fail, so the
+// run ends at the report, as it would at its move.
+bool ArchiveHoldsAnother(const TArchiving& report) {
+  TReportIdentity there;
+  const WinError error = IdentifyReport(report.Archived, &there);
+  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
+    return false;
+  return error != winerr::kSuccess || there != report.Identity;
+}
+
+// The end of a batch: every file its reports changed durable, then the moves, then the moves
+// durable, then the journal goes. Where any of it fails, the reports not archived yet are taken
+// back as the recovery does (the journal knows which file each report was), and the error
+// leaves.
+void ArchiveBatch(TBatch& batch, TOutputPool& pool, TReportJournal& journal, TRunLog& log) {
+  const bool changed = journal.OnDisk();
   try {
-    report.OpenRead(path, Failure::Raise);
+    if (!batch.Reports().empty()) {
+      pool.MakeBatchDurable();
+      for (const TArchiving& report : batch.Reports())
+        MoveToArchive(report);
+      if (changed) {
+        FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Старые"_w));
+        FlushFolderOrRaise(ReportFolderPath());
+      }
+    }
+    batch.Clear();
+    journal.EndBatch();
+  } catch (...) {
+    batch.Clear();
+    pool.CloseQuietly();
+    journal.Release();
+    try {
+      RecoverReports(log);
+    } catch (...) {
+      // The journal stays: the next start or run takes the reports back.
+    }
+    throw;
+  }
+  journal.BeginBatch();
+}
+
+// Reads one report and routes its record lines; its move waits for the end of the batch. The
+// order on disk: each journal entry durable before its file changes; the output durable before
+// the move (ArchiveBatch).
+void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& journal,
+                   TBatch& batch, TRunLog& log) {
+  log.Append(std::string("----- Обработка "_w) + name);
+  TArchiving report{std::string("ОТЧЕТЫ\\"_w) + name, std::string("ОТЧЕТЫ\\Старые\\"_w) + name, {}};
+  pool.BeginReport(report.Path);
+  LineFile file;
+  try {
+    file.OpenRead(report.Path, Failure::Raise);
     // The journal names the report by the file it is, so that the recovery does not take
     // another file of that name for it.
-    TReportIdentity identity;
-    if (const WinError e = IdentifyReport(path, &identity))
-      throw IoError(static_cast<std::int32_t>(e), path);
-    journal.Begin(name, identity);
+    if (const WinError e = IdentifyReport(report.Path, &report.Identity))
+      throw IoError(static_cast<std::int32_t>(e), report.Path);
+    journal.Begin(name, report.Identity);
     std::string line;  // its memory serves every line of the report
-    while (!report.AtEnd(Failure::Raise)) {
-      report.ReadLine(&line, Failure::Raise);
+    while (!file.AtEnd(Failure::Raise)) {
+      file.ReadLine(&line, Failure::Raise);
       if (IsRecordLine(line))
         pool.RouteRecord(line);
     }
-    report.CloseFile(Failure::Raise);
-    // Every line of the report is in its file, durably, before the report leaves "ОТЧЕТЫ".
-    pool.MakeReportDurable();
-    MoveToArchive(path, archived, journal);
+    file.CloseFile(Failure::Raise);
+    pool.FinishReport();
+    if (ArchiveHoldsAnother(report))
+      throw IoError(static_cast<std::int32_t>(winerr::kAlreadyExists), report.Path);
   } catch (...) {
-    if (report.GetState() != LineFile::State::Closed) {
-      report.CloseFile(Failure::Status);
+    if (file.GetState() != LineFile::State::Closed) {
+      file.CloseFile(Failure::Status);
       IoStatus();
     }
     throw;
   }
-  // Archived: from here on the report's lines stay, whatever fails.
-  const bool changed = journal.OnDisk();
-  journal.Clear();
-  if (changed) {
-    try {
-      FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Старые"_w));
-      FlushFolderOrRaise(std::string("ОТЧЕТЫ"_w));
-      journal.Remove();
-    } catch (...) {
-      // The move may not be durable yet: the journal stays, and the recovery keeps the lines
-      // of a report that is archived.
-      journal.Release();
-      throw;
-    }
-  }
+  journal.EndReport();
+  batch.Add(std::move(report));
 }
 
 // A listing of "ОТЧЕТЫ" that fails is no empty folder: the reports in it would stay pending
@@ -111,8 +172,10 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
   RecoverReports(log);
   TJournalFile journal_file(ReportJournalPath());
   TReportJournal journal(&journal_file);
+  journal.BeginBatch();
   TOutputPool pool(state, log, &journal);
   pool.Start();
+  TBatch batch;
   ListFolder listing;
   bool listing_ended = false;
   try {
@@ -124,22 +187,33 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
     } else {
       std::int32_t count = 0;
       do {
-        ProcessReport(entry.Name, pool, journal, log);
+        ProcessReport(entry.Name, pool, journal, batch, log);
         ++count;
+        if (batch.Full())
+          ArchiveBatch(batch, pool, journal, log);
       } while ((code = listing.Next(&entry)) == 0);
       RaiseUnlessEnd(code);
       log.Append(std::string("Обработано файлов отчетов: "_w) + std::to_string(count));
     }
     listing.End();
     listing_ended = true;
+    ArchiveBatch(batch, pool, journal, log);
     pool.End();
   } catch (...) {
     // The error that ended the run is the one that leaves it; what fails while cleaning up
-    // leaves no trace.
+    // leaves no trace. The report in progress is taken back; the reports before it in the batch
+    // are archived with their lines.
     pool.CloseQuietly();
-    // Where the files cannot all be put back, the journal stays for the recovery.
-    journal.TakeBack();
-    journal.Clear();
+    if (journal.TakeBackReport() == winerr::kSuccess) {
+      try {
+        ArchiveBatch(batch, pool, journal, log);
+      } catch (...) {
+      }
+    } else {
+      // Its files could not all be put back: the journal stays for the recovery, which takes
+      // the whole batch back.
+      journal.Release();
+    }
     if (!listing_ended)
       listing.End();
     throw;

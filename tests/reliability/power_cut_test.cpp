@@ -20,7 +20,7 @@
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "sorting/output_pool.h"
-#include "sorting/report_journal.h"
+#include "sorting/journal_format.h"
 #include "sorting/report_run.h"
 #include "sorting/run_lock.h"
 #include "sorting/start_up.h"
@@ -402,10 +402,10 @@ TScenario RecoveryScenario() {
 bool JournalWithEverythingToPutBack() {
   if (!Exists("ОТЧЕТЫ/.journal"))
     return false;
-  const auto journal = TReportJournal::Parse(ReadBytes("ОТЧЕТЫ/.journal"));
-  if (!journal || !Exists("ОТЧЕТЫ/" + U(journal->ReportName())))
+  const auto reports = ParseJournal(ReadBytes("ОТЧЕТЫ/.journal"));
+  if (!reports || reports->empty() || !Exists("ОТЧЕТЫ/" + U(reports->back().Name)))
     return false;
-  const std::vector<TJournalEntry>& entries = journal->Entries();
+  const std::vector<TJournalEntry>& entries = reports->back().Entries;
   const bool existed =
       std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) { return e.Existed; });
   const bool created = std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) {

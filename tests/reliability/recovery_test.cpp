@@ -9,6 +9,7 @@
 #include "files/fault_platform.h"
 #include "files/io_error.h"
 #include "files/line_file.h"
+#include "sorting/journal_format.h"
 #include "sorting/report_journal.h"
 #include "sorting/run_lock.h"
 #include "sorting/start_up.h"
@@ -17,6 +18,8 @@
 
 namespace ern::test {
 namespace {
+
+constexpr std::uint64_t kBatch = 0x00c0ffee00c0ffeeu;
 
 std::string Out(std::string_view key) {
   return W("ОТЧЕТЫ\\Новые\\") + std::string(key) + ".rpt";
@@ -41,7 +44,7 @@ class StoppedReport : public testing::Test {
     journal.Begin("a.rpt", report);
     for (const char* key : {"cut", "short", "new"})
       journal.Record(Out(key));
-    bytes_ = journal.Serialise();
+    bytes_ = JournalBytes(kBatch, {{"a.rpt", report, journal.Entries()}});
     for (const char* key : {"cut", "short", "new"}) {
       LineFile file;
       file.OpenAppend(Out(key), Failure::Status);
@@ -69,10 +72,8 @@ class StoppedReport : public testing::Test {
     return LogOf(log);
   }
 
-  TReportIdentity Parse() const { return *TReportJournal::Parse(bytes_)->ReportIdentity(); }
-  std::vector<TJournalEntry> JournalEntries() const {
-    return TReportJournal::Parse(bytes_)->Entries();
-  }
+  TReportIdentity Parse() const { return *(*ParseJournal(bytes_))[0].Identity; }
+  std::vector<TJournalEntry> JournalEntries() const { return (*ParseJournal(bytes_))[0].Entries; }
 
   const std::vector<std::string> kTakenBack = {"Отменена незавершенная обработка a.rpt"};
 
@@ -136,10 +137,7 @@ TEST_F(StoppedReport, ReportThatLeftOrWasReplacedIsTakenBack) {
     // The journal of the report as it is now, before the change.
     TReportIdentity report;
     ASSERT_EQ(IdentifyReport(W("ОТЧЕТЫ\\a.rpt"), &report), 0u);
-    std::string bytes = TReportJournal::SerialiseHeader("a.rpt", report);
-    for (const TJournalEntry& entry : JournalEntries())
-      bytes += TReportJournal::SerialiseEntry(entry);
-    WriteJournal(bytes);
+    WriteJournal(JournalBytes(kBatch, {{"a.rpt", report, JournalEntries()}}));
     c.change();
     EXPECT_EQ(Recover(), kTakenBack);
     ExpectRestored();
@@ -161,9 +159,7 @@ TEST_F(StoppedReport, MoveCutBetweenLinkAndUnlinkIsFinished) {
 // A journal written before reports had their identity recorded names its report only: a file
 // of that name in "ОТЧЕТЫ" is taken for it.
 TEST_F(StoppedReport, JournalThatNamesItsReportOnlyGoesByTheName) {
-  std::string bytes = TReportJournal::SerialiseHeader("a.rpt");
-  for (const TJournalEntry& entry : JournalEntries())
-    bytes += TReportJournal::SerialiseEntry(entry);
+  const std::string bytes = FirstVersionJournal("a.rpt", JournalEntries());
   ASSERT_EQ(bytes.rfind("ERN-JOURNAL 1 ", 0), 0u);
   WriteJournal(bytes);
   EXPECT_EQ(Recover(), kTakenBack);
@@ -193,9 +189,9 @@ TEST_F(StoppedReport, PendingWinsOverAnArchivedNamesake) {
 // A journal cut anywhere after its header: the entries that are whole are restored, the torn
 // one named a file that was not touched yet.
 TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
-  const std::size_t header = TReportJournal::SerialiseHeader("a.rpt", Parse()).size();
-  const std::size_t first =
-      TReportJournal::SerialiseEntry(TReportJournal::Parse(bytes_)->Entries()[0]).size();
+  const std::size_t header =
+      JournalHeader(kBatch).size() + JournalReportLine(kBatch, "a.rpt", Parse()).size();
+  const std::size_t first = JournalEntryLine(kBatch, JournalEntries()[0]).size();
   // Torn inside the second entry: the first ("cut") comes back; "short" and "new" are as the
   // report left them, since under the real run they would not have been touched.
   WriteJournal(bytes_.substr(0, header + first + 5));
@@ -208,8 +204,7 @@ TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
 
 // Torn within the header (or empty): no entry was durable, so no file was touched.
 TEST_F(StoppedReport, JournalTornInItsHeaderIsRemoved) {
-  for (std::size_t cut : {std::size_t{0}, std::size_t{5},
-                          TReportJournal::SerialiseHeader("a.rpt", Parse()).size() - 1}) {
+  for (std::size_t cut : {std::size_t{0}, std::size_t{5}, JournalHeader(kBatch).size() - 1}) {
     WriteJournal(bytes_.substr(0, cut));
     Recover();
     EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal")) << cut;

@@ -101,11 +101,14 @@ void ExpectConsistent(const Scenario& s, const TMemoryLog& log, const std::strin
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), files);
-  // Taken up and not archived: only the report in progress when the run ended.
-  std::size_t unfinished = 0;
-  for (const std::string& name : Taken(log))
-    unfinished += archived.count(name) == 0;
-  EXPECT_LE(unfinished, 1u);
+  // Taken up and not archived: the report in progress when the run ended, and those of its
+  // batch before it where the batch could not be archived. So the archived ones come first.
+  bool unfinished = false;
+  for (const std::string& name : Taken(log)) {
+    const bool is_archived = archived.count(name) != 0;
+    EXPECT_FALSE(unfinished && is_archived) << name << " archived after an unfinished report";
+    unfinished = unfinished || !is_archived;
+  }
 }
 
 std::string Long(std::string_view date, std::string_view hundred, int n) {

@@ -6,6 +6,8 @@
 
 #include "files/io_error.h"
 #include "files/line_file.h"
+#include "sorting/journal_format.h"
+#include "sorting/journal_restore.h"
 #include "tests/sorting/sorting_support.h"
 
 namespace ern::test {
@@ -27,79 +29,118 @@ std::vector<TJournalEntry> OddEntries() {
 // The largest numbers a platform may give.
 const TReportIdentity kReport = {{18446744073709551615u, 1234567890123456789u}, 4294967296u};
 
-TReportJournal JournalOf(const std::vector<TJournalEntry>& entries) {
-  std::string bytes = TReportJournal::SerialiseHeader(W("отчет 1.rpt"), kReport);
-  for (const TJournalEntry& e : entries)
-    bytes += TReportJournal::SerialiseEntry(e);
-  auto journal = TReportJournal::Parse(bytes);
-  EXPECT_TRUE(journal.has_value());
-  return journal.value_or(TReportJournal{});
+constexpr std::uint64_t kBatch = 0x0123456789abcdefu;
+
+// Two reports of a batch, each with its entries.
+std::vector<TJournalReport> TwoReports() {
+  const std::vector<TJournalEntry> odd = OddEntries();
+  return {{W("отчет 1.rpt"), kReport, {odd[0], odd[1]}},
+          {W("отчет 2.rpt"), TReportIdentity{{1, 2}, 3}, {odd[2], odd[3], odd[0]}}};
 }
 
-TEST(ReportJournalBytes, RoundTrip) {
-  const TReportJournal journal = JournalOf(OddEntries());
-  EXPECT_EQ(journal.ReportName(), W("отчет 1.rpt"));
-  EXPECT_EQ(journal.ReportIdentity(), kReport);
-  EXPECT_EQ(journal.Entries(), OddEntries());
+// The ends of the lines of JournalBytes(kBatch, reports), and how many reports and entries are
+// whole up to each end.
+struct TLineEnd {
+  std::size_t At;
+  std::size_t Reports;
+  std::size_t Entries;  // of the last report
+};
+
+std::vector<TLineEnd> LineEnds(const std::vector<TJournalReport>& reports) {
+  std::vector<TLineEnd> ends = {{JournalHeader(kBatch).size(), 0, 0}};
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    const TJournalReport& report = reports[r];
+    ends.push_back(
+        {ends.back().At + JournalReportLine(kBatch, report.Name, *report.Identity).size(), r + 1,
+         0});
+    for (std::size_t e = 0; e < report.Entries.size(); ++e)
+      ends.push_back(
+          {ends.back().At + JournalEntryLine(kBatch, report.Entries[e]).size(), r + 1, e + 1});
+  }
+  return ends;
+}
+
+TEST(JournalBytes, RoundTrip) {
+  const std::string bytes = JournalBytes(kBatch, TwoReports());
   bool whole = false;
-  const auto again = TReportJournal::Parse(journal.Serialise(), &whole);
-  ASSERT_TRUE(again.has_value());
+  const auto parsed = ParseJournal(bytes, &whole);
+  ASSERT_TRUE(parsed.has_value());
   EXPECT_TRUE(whole);
-  EXPECT_EQ(again->ReportIdentity(), kReport);
-  EXPECT_EQ(again->Entries(), OddEntries());
+  EXPECT_EQ(*parsed, TwoReports());
+  // A report without entries is a report all the same.
+  const std::vector<TJournalReport> bare = {{"a.rpt", kReport, {}}};
+  EXPECT_EQ(ParseJournal(JournalBytes(kBatch, bare)), bare);
 }
 
-// The first format's header names the report only; its journals still parse, without identity.
-TEST(ReportJournalBytes, HeaderWithoutIdentityStillParses) {
-  std::string bytes = TReportJournal::SerialiseHeader("a.rpt");
+// The first version's journal names one report only; it still parses, without identity.
+TEST(JournalBytes, FirstVersionStillParses) {
+  const std::string bytes = FirstVersionJournal("a.rpt", {OddEntries()[0]});
   EXPECT_EQ(bytes.rfind("ERN-JOURNAL 1 5:a.rpt ", 0), 0u);
-  bytes += TReportJournal::SerialiseEntry(OddEntries()[0]);
-  const auto journal = TReportJournal::Parse(bytes);
-  ASSERT_TRUE(journal.has_value());
-  EXPECT_EQ(journal->ReportName(), "a.rpt");
-  EXPECT_FALSE(journal->ReportIdentity().has_value());
-  EXPECT_EQ(journal->Entries().size(), 1u);
+  const auto parsed = ParseJournal(bytes);
+  ASSERT_TRUE(parsed.has_value());
+  ASSERT_EQ(parsed->size(), 1u);
+  EXPECT_EQ((*parsed)[0].Name, "a.rpt");
+  EXPECT_FALSE((*parsed)[0].Identity.has_value());
+  EXPECT_EQ((*parsed)[0].Entries, std::vector<TJournalEntry>{OddEntries()[0]});
 }
 
-// A journal cut anywhere gives the entries that are whole and no part of the next one.
-TEST(ReportJournalBytes, TornAtEveryByte) {
-  const std::string bytes = JournalOf(OddEntries()).Serialise();
-  std::vector<std::size_t> ends = {
-      TReportJournal::SerialiseHeader(W("отчет 1.rpt"), kReport).size()};
-  for (const TJournalEntry& e : OddEntries())
-    ends.push_back(ends.back() + TReportJournal::SerialiseEntry(e).size());
-  ASSERT_EQ(ends.back(), bytes.size());
+// A journal cut anywhere gives the lines that are whole and no part of the next one.
+TEST(JournalBytes, TornAtEveryByte) {
+  const std::vector<TJournalReport> reports = TwoReports();
+  const std::string bytes = JournalBytes(kBatch, reports);
+  const std::vector<TLineEnd> ends = LineEnds(reports);
+  ASSERT_EQ(ends.back().At, bytes.size());
   for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
     bool whole = true;
-    const auto journal = TReportJournal::Parse(std::string_view(bytes).substr(0, cut), &whole);
-    if (cut < ends[0]) {
-      EXPECT_FALSE(journal.has_value()) << cut;
+    const auto parsed = ParseJournal(std::string_view(bytes).substr(0, cut), &whole);
+    if (cut < ends[0].At) {
+      EXPECT_FALSE(parsed.has_value()) << cut;
       continue;
     }
-    ASSERT_TRUE(journal.has_value()) << cut;
-    const auto complete =
-        static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin()) -
-        1;
-    EXPECT_EQ(journal->Entries().size(), complete) << cut;
-    EXPECT_EQ(whole, cut == ends[complete]) << cut;
+    ASSERT_TRUE(parsed.has_value()) << cut;
+    std::size_t line = 0;
+    while (line + 1 < ends.size() && ends[line + 1].At <= cut)
+      ++line;
+    ASSERT_EQ(parsed->size(), ends[line].Reports) << cut;
+    if (!parsed->empty()) {
+      EXPECT_EQ(parsed->back().Entries.size(), ends[line].Entries) << cut;
+    }
+    EXPECT_EQ(whole, cut == ends[line].At) << cut;
   }
 }
 
-// A damaged byte anywhere in an entry drops that entry and those after it.
-TEST(ReportJournalBytes, DamagedEntryIsDropped) {
+// A damaged byte anywhere in a line drops that line and those after it.
+TEST(JournalBytes, DamagedLineIsDropped) {
   const std::vector<TJournalEntry> entries = OddEntries();
-  const std::string head =
-      TReportJournal::SerialiseHeader("r") + TReportJournal::SerialiseEntry(entries[0]);
-  const std::string second = TReportJournal::SerialiseEntry(entries[2]);
+  const std::string head = JournalHeader(kBatch) + JournalReportLine(kBatch, "r", kReport) +
+                           JournalEntryLine(kBatch, entries[0]);
+  const std::string second = JournalEntryLine(kBatch, entries[2]);
   for (std::size_t i = 0; i < second.size(); ++i) {
     std::string damaged = second;
     damaged[i] = static_cast<char>(damaged[i] ^ 0x04);
     bool whole = true;
-    const auto journal = TReportJournal::Parse(head + damaged, &whole);
-    ASSERT_TRUE(journal.has_value());
-    EXPECT_EQ(journal->Entries(), std::vector<TJournalEntry>{entries[0]}) << i;
+    const auto parsed = ParseJournal(head + damaged, &whole);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->size(), 1u);
+    EXPECT_EQ((*parsed)[0].Entries, std::vector<TJournalEntry>{entries[0]}) << i;
     EXPECT_FALSE(whole);
   }
+}
+
+// Lines of another batch (what a torn write may leave of an earlier journal) never pass for
+// lines of this one, and an entry before any report is damage.
+TEST(JournalBytes, LinesOfAnotherBatchAreNotTaken) {
+  const std::string other = JournalBytes(kBatch + 1, TwoReports());
+  const std::string mixed = JournalHeader(kBatch) + other.substr(JournalHeader(kBatch + 1).size());
+  bool whole = true;
+  const auto parsed = ParseJournal(mixed, &whole);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_TRUE(parsed->empty());
+  EXPECT_FALSE(whole);
+  const auto orphan =
+      ParseJournal(JournalHeader(kBatch) + JournalEntryLine(kBatch, OddEntries()[0]));
+  ASSERT_TRUE(orphan.has_value());
+  EXPECT_TRUE(orphan->empty());
 }
 
 class ReportJournalFiles : public testing::Test {
@@ -125,7 +166,8 @@ TEST_F(ReportJournalFiles, RestoreFromTheBytesAlone) {
       Path("ОТЧЕТЫ\\Новые\\cut.rpt"), Path("ОТЧЕТЫ\\Новые\\short.rpt"),
       Path("ОТЧЕТЫ\\Новые\\new.rpt"), Path("ОТЧЕТЫ\\Новые\\untouched.rpt")};
   TReportJournal journal;
-  journal.Begin("a.rpt");
+  journal.BeginBatch();
+  journal.Begin("a.rpt", kReport);
   for (const std::string& path : paths)
     journal.Record(path);
   ASSERT_EQ(journal.Entries().size(), 4u);
@@ -142,10 +184,10 @@ TEST_F(ReportJournalFiles, RestoreFromTheBytesAlone) {
   }
   ASSERT_EQ(ReadBytes(Output("cut")).size(), 502u);
 
-  const auto parsed = TReportJournal::Parse(journal.Serialise());
+  const auto parsed = ParseJournal(JournalBytes(kBatch, {{"a.rpt", kReport, journal.Entries()}}));
   ASSERT_TRUE(parsed.has_value());
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(RestoreEntries(parsed->Entries()), 0u);
+    EXPECT_EQ(RestoreEntries((*parsed)[0].Entries), 0u);
     EXPECT_EQ(ReadBytes(Output("cut")), marked);
     EXPECT_EQ(ReadBytes(Output("short")), "0123456789");
     EXPECT_EQ(ReadBytes(Output("untouched")), "same");
@@ -159,7 +201,8 @@ TEST_F(ReportJournalFiles, FileShorterThanItsBaseIsLeftAlone) {
   WriteBytes(Output("a"), std::string(200, 'a'));
   WriteBytes(Output("b"), "bbb");
   TReportJournal journal;
-  journal.Begin("a.rpt");
+  journal.BeginBatch();
+  journal.Begin("a.rpt", kReport);
   journal.Record(Path("ОТЧЕТЫ\\Новые\\a.rpt"));
   journal.Record(Path("ОТЧЕТЫ\\Новые\\b.rpt"));
   WriteBytes(Output("a"), "short");
@@ -173,13 +216,14 @@ TEST_F(ReportJournalFiles, FileShorterThanItsBaseIsLeftAlone) {
 TEST_F(ReportJournalFiles, OneEntryPerFileWhateverTheCase) {
   WriteBytes(Output("Север"), "old");
   TReportJournal journal;
-  journal.Begin("a.rpt");
+  journal.BeginBatch();
+  journal.Begin("a.rpt", kReport);
   journal.Record(Path("ОТЧЕТЫ\\Новые\\Север.rpt"));
   WriteBytes(Output("Север"), "changed");
   journal.Record(Path("ОТЧЕТЫ\\Новые\\СЕВЕР.RPT"));
   ASSERT_EQ(journal.Entries().size(), 1u);
   EXPECT_EQ(journal.Entries()[0].OldTail, "old");
-  journal.Begin("b.rpt");
+  journal.Begin("b.rpt", kReport);
   EXPECT_TRUE(journal.Entries().empty());
 }
 
@@ -190,7 +234,8 @@ TEST_F(ReportJournalFiles, SeesAFileHeldOpenForWriting) {
   file.OpenAppend(Path("ОТЧЕТЫ\\Новые\\a.rpt"));
   file.WriteLine("buffered");
   TReportJournal journal;
-  journal.Begin("a.rpt");
+  journal.BeginBatch();
+  journal.Begin("a.rpt", kReport);
   journal.Record(Path("ОТЧЕТЫ\\Новые\\a.rpt"));
   ASSERT_EQ(journal.Entries().size(), 1u);
   EXPECT_EQ(journal.Entries()[0].OldSize, 6u);
@@ -202,7 +247,8 @@ TEST_F(ReportJournalFiles, SeesAFileHeldOpenForWriting) {
 TEST_F(ReportJournalFiles, UnreadableEntryRaises) {
   MakeFolders("ОТЧЕТЫ/Новые/dir.rpt");
   TReportJournal journal;
-  journal.Begin("a.rpt");
+  journal.BeginBatch();
+  journal.Begin("a.rpt", kReport);
   try {
     journal.Record(Path("ОТЧЕТЫ\\Новые\\dir.rpt"));
     ADD_FAILURE() << "no IoError";

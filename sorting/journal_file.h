@@ -1,0 +1,52 @@
+// The journal's hidden file "ОТЧЕТЫ\.journal": appended to entry by entry, and made durable where
+// the run needs it to be.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/platform.h"
+
+namespace ern {
+
+// "ОТЧЕТЫ\.journal" (hidden by its name; it matches no report pattern either).
+std::string ReportJournalPath();
+
+class TJournalFile {
+ public:
+  explicit TJournalFile(std::string path) : path_(std::move(path)) {}
+  // An open journal file is released as it is: what it holds stays for the recovery.
+  ~TJournalFile();
+  TJournalFile(const TJournalFile&) = delete;
+  TJournalFile& operator=(const TJournalFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Whether the file has been created and not yet removed.
+  bool OnDisk() const { return on_disk_; }
+  // Appends bytes; the first append creates the file, which must be empty. Raises IoError with
+  // the path of its folder: the user knows "ОТЧЕТЫ", not the hidden file.
+  void Append(std::string_view bytes);
+  // Makes what was appended durable, the first time with the journal's name: one sync covers
+  // every entry appended since the last one. Nothing to do where nothing was appended. Raises
+  // IoError as Append does.
+  void Commit();
+  // Removes the file; durably, the removal is on the disk before it returns. Raises IoError as
+  // Append does.
+  void Remove(bool durably);
+  // Lets the file go as it is, for the recovery at the next start.
+  void Release();
+
+ private:
+  WinError Close();
+  [[noreturn]] void Raise(WinError error) const;
+
+  std::string path_;
+  bool on_disk_ = false;
+  bool open_ = false;
+  bool unsynced_ = false;         // appended since the last commit
+  bool name_durable_ = false;     // the folder was flushed since the file was created
+  Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
+  Platform::Handle handle_ = 0;
+};
+
+}  // namespace ern
