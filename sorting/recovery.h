@@ -1,19 +1,22 @@
-// The repair of a working folder after a run that was stopped in the middle of a report (a crash,
-// a kill, a power cut): the report journal "ОТЧЕТЫ\.journal" that such a run leaves behind tells
-// which file the report was and how its output files looked before the report changed them.
+// The repair of a working folder after a run that was stopped in the middle of a batch of reports
+// (a crash, a kill, a power cut): the journal "ОТЧЕТЫ\.journal" that such a run leaves behind
+// names every report of the batch, which file it was, and how the output files looked before
+// each report changed them.
 //
-// The report's fate follows from where that very file is now (its identity, not its name):
+// A report's fate follows from where that very file is now (its identity, not its name):
 //  - archived: "ОТЧЕТЫ\Старые\" holds it under its name: its lines stay;
 //  - archived half-way: both "ОТЧЕТЫ" and "Старые" hold it (a move made by link and unlink that
 //    was cut between the two): the move is finished and its lines stay;
 //  - anything else (still pending, taken away, replaced by another file, renamed): the report is
-//    unfinished, and its output files get back the content they had before it (files it created
-//    are removed), made durable; the run log names the report. A file that now stands under its
+//    unfinished. The unfinished reports are taken back together: every output file gets back the
+//    content it had before the first of them changed it (files they created are removed), made
+//    durable, and the run log names each of them. A file that now stands under such a report's
 //    name is another report, untouched.
-// In every case the journal is then removed. A torn last entry is ignored: its file was not
-// touched yet, since every entry is durable before its file changes; a journal torn within its
-// header named no file at all. A recovery that cannot complete raises IoError and leaves the
-// journal for the next try.
+// A batch archives its reports in order, so the archived ones come first; a report archived by
+// hand after an unfinished one keeps the lines of every report before it. In every case the
+// journal is then removed. A torn last entry is ignored: its file was not touched yet, since every
+// entry is durable before its file changes; a journal torn within its header named no file at
+// all. A recovery that cannot complete raises IoError and leaves the journal for the next try.
 #pragma once
 
 #include "exchanges/run_log.h"

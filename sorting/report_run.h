@@ -7,8 +7,9 @@
 
 namespace ern {
 
-// Processes every listed report. Raises the IoError that ended the run, after every open file is
-// closed and the report in progress has left no trace in the output.
+// Processes every listed report, in batches whose reports move to the archive together once their
+// output is durable. Raises the IoError that ended the run, after every open file is closed, the
+// report in progress has left no trace in the output, and the reports before it are archived.
 void ProcessReports(const TMainState& state, TRunLog& log);
 
 }  // namespace ern
