@@ -96,6 +96,7 @@ void LineFile::OpenNew(std::string_view path, Failure mode) {
     const WinError e = disk_ ? platform_->Truncate(handle_) : winerr::kSuccess;
     end_ = 0;
     mark_free_from_ = 0;
+    known_.clear();
     if (e != 0) {
       platform_->Close(handle_);
       Report(e);
@@ -119,6 +120,7 @@ void LineFile::OpenAppend(std::string_view path, Failure mode, const Ending& kno
       e = platform_->Seek(handle_, size);
       end_ = size;
       mark_free_from_ = size - (size < kBufferSize ? size : kBufferSize);
+      known_ = known.LastBlock.value_or(std::string());
     } else if (e == 0 && disk_) {
       e = CutAtEndMark();
     }
@@ -139,6 +141,7 @@ WinError LineFile::CutAtEndMark() {
     return e;
   end_ = size;
   mark_free_from_ = size;
+  known_.clear();
   if (size == 0)
     return winerr::kSuccess;
   const std::uint64_t block = size < kBufferSize ? size : kBufferSize;
@@ -162,10 +165,12 @@ WinError LineFile::CutAtEndMark() {
   // Without a mark, writing starts where the reads have left the position: after the last byte.
   if (mark == nullptr) {
     end_ = start + got;
+    known_.assign(buffer_, got);
     return winerr::kSuccess;
   }
   const auto at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - buffer_);
   end_ = at;
+  known_.assign(buffer_, static_cast<std::size_t>(at - start));
   if (const WinError e = p.Seek(handle_, at))
     return e;
   return p.Truncate(handle_);
@@ -272,6 +277,18 @@ void LineFile::Track(const char* bytes, std::size_t size) {
     }
   }
   end_ += size;
+  known_.append(bytes, size);
+  if (known_.size() > kBufferSize)
+    known_.erase(0, known_.size() - kBufferSize);
+}
+
+std::optional<LineFile::Ending> LineFile::KnownEnd() const {
+  if (state_ != State::Writing || !disk_ || fill_ != 0)
+    return std::nullopt;
+  const std::uint64_t block = end_ < kBufferSize ? end_ : kBufferSize;
+  if (known_.size() != block)
+    return std::nullopt;
+  return Ending{end_, mark_free_from_ <= end_ - block, known_};
 }
 
 bool LineFile::Put(const char* bytes, std::size_t size) {
@@ -325,7 +342,9 @@ void LineFile::CloseFile(Failure mode) {
   } else if (state_ == State::Reading || HandOver()) {
     if (state_ == State::Writing && disk_) {
       const std::uint64_t block = end_ < kBufferSize ? end_ : kBufferSize;
-      ending_ = Ending{end_, mark_free_from_ <= end_ - block};
+      ending_ = Ending{end_, mark_free_from_ <= end_ - block, std::nullopt};
+      if (known_.size() == block)
+        ending_->LastBlock = known_;
     }
     // Closed from here on, whatever the release reports.
     state_ = State::Closed;

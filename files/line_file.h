@@ -28,12 +28,14 @@ class LineFile {
 
   enum class State { Closed, Reading, Writing };
 
-  // How a disk file written through a LineFile was left when it was closed: its size, and whether
-  // its last block (its last 128 bytes) is known to hold no end mark. Whoever knows that nobody
-  // changed the file since can reopen it for appending without reading that block again.
+  // How a disk file written through a LineFile was left when it was closed: its size, whether
+  // its last block (its last 128 bytes) is known to hold no end mark, and that block where it is
+  // known. Whoever knows that nobody changed the file since can reopen it for appending without
+  // reading that block again, and knows its end without looking.
   struct Ending {
     std::uint64_t Size = 0;
     bool MarkFree = false;
+    std::optional<std::string> LastBlock;  // the last min(128, Size) bytes, where known
   };
 
   LineFile() = default;
@@ -68,6 +70,10 @@ class LineFile {
   State GetState() const { return state_; }
   // How the last CloseFile left the disk file this LineFile wrote; empty where it wrote none.
   const std::optional<Ending>& LastEnding() const { return ending_; }
+  // Open for writing a disk file with nothing buffered: its size and its last min(128, size)
+  // bytes, as this LineFile knows them from what it read at the open and wrote since; empty
+  // where it does not know them all.
+  std::optional<Ending> KnownEnd() const;
   // The platform's handle while open for writing: for making many files durable in one call
   // (Platform::FlushFiles) after Flush.
   Platform::Handle WritingHandle() const { return handle_; }
@@ -107,6 +113,7 @@ class LineFile {
   // the old bytes read at the open) is an end mark.
   std::uint64_t end_ = 0;
   std::uint64_t mark_free_from_ = 0;
+  std::string known_;  // the last bytes before end_ that this LineFile knows, at most 128
   std::optional<Ending> ending_;
   char buffer_[kBufferSize] = {};
 };

@@ -80,21 +80,25 @@ compare() {  # NAME MODE
   local name=$1 mode=$2 out
   out=$(info "$name" record_bytes)
   out=$((out + 2 * $(info "$name" record_lines)))
-  : >"$work/ern.t"; : >"$work/nosync.t"; : >"$work/floor.t"
+  : >"$work/ern.t"; : >"$work/nosync.t"; : >"$work/floor.t"; : >"$work/floorsync.t"
   for ((r = 0; r < reps; r++)); do
     timed "$name" "$ern" --mode "$mode" . >>"$work/ern.t"
     timed "$name" env LD_PRELOAD="$no_fsync" "$ern" --mode "$mode" . >>"$work/nosync.t"
     timed "$name" sh -c "exec '$floor' 128 ОТЧЕТЫ/Новые/floor.out $out ОТЧЕТЫ/*.rpt" \
       >>"$work/floor.t"
+    timed "$name" sh -c "exec '$floor' --fsync 128 ОТЧЕТЫ/Новые/floor.out $out ОТЧЕТЫ/*.rpt" \
+      >>"$work/floorsync.t"
   done
-  local e n f m
+  local e n f g m
   e=$(cut -d' ' -f1 "$work/ern.t" | median)
   n=$(cut -d' ' -f1 "$work/nosync.t" | median)
   f=$(cut -d' ' -f1 "$work/floor.t" | median)
+  g=$(cut -d' ' -f1 "$work/floorsync.t" | median)
   m=$(cut -d' ' -f4 "$work/ern.t" | median)
-  awk -v e="$e" -v n="$n" -v f="$f" -v m="$m" -v what="$name $mode" 'BEGIN {
-    printf "  %-14s ern-batch %6.2f s  without syncs %6.2f s  floor %5.2f s  ratio %5.2f  (without syncs %5.2f)  syncs %4.1f%%  peak %5.1f MB\n",
-      what, e, n, f, (f > 0 ? e / f : 0), (f > 0 ? n / f : 0), (e > 0 ? 100 * (e - n) / e : 0), m / 1024 }'
+  awk -v e="$e" -v n="$n" -v f="$f" -v g="$g" -v m="$m" -v what="$name $mode" 'BEGIN {
+    printf "  %-14s ern-batch %6.2f s, without syncs %6.2f s; floor %5.2f s, synced each report %5.2f s\n", what, e, n, f, g
+    printf "  %-14s ratio %5.2f, without syncs %5.2f, against the synced floor %5.2f; syncs %4.1f%% of the run; peak %5.1f MB\n",
+      "", (f > 0 ? e / f : 0), (f > 0 ? n / f : 0), (g > 0 ? e / g : 0), (e > 0 ? 100 * (e - n) / e : 0), m / 1024 }'
 }
 
 echo "== many keys: $size MiB, 101 exchanges, 40 dates in every report, 10 reports, by both"

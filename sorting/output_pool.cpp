@@ -132,13 +132,39 @@ void TOutputPool::Touch(int index, std::string_view path) {
         const auto j = static_cast<std::size_t>(k);
         // A file that cannot be looked at raises when its own slot is touched.
         if (j != i && OutFiles[j].File.GetState() == LineFile::State::Writing &&
-            journal_->TryRecord(OutputPath(OutFiles[j].Name)) == winerr::kSuccess)
+            Record(OutputPath(OutFiles[j].Name), k, true) == winerr::kSuccess)
           touched_[j] = true;
       }
     }
-    journal_->Record(path);
+    // A slot open for writing holds the file of its key; one about to be opened holds none.
+    const bool held = OutFiles[i].File.GetState() == LineFile::State::Writing;
+    Record(std::string(path), held ? index : -1, false);
   }
   touched_[i] = true;
+}
+
+WinError TOutputPool::Record(const std::string& path, int held, bool may_fail) {
+  if (journal_->Has(path))
+    return winerr::kSuccess;
+  std::optional<LineFile::Ending> known;
+  if (held >= 0) {
+    known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
+  } else if (const auto left = endings_.find(cp1251::UpperCase(path)); left != endings_.end()) {
+    // As the pool left it: the same size now (one look at the file, not a read of it).
+    TReportIdentity now;
+    if (left->second.LastBlock.has_value() && IdentifyReport(path, &now) == winerr::kSuccess &&
+        now.Size == left->second.Size)
+      known = left->second;
+  }
+  if (known.has_value() && known->LastBlock.has_value()) {
+    journal_->RecordKnown(TJournalEntry{path, true, known->Size, *known->LastBlock});
+    return winerr::kSuccess;
+  }
+  if (!may_fail) {
+    journal_->Record(path);
+    return winerr::kSuccess;
+  }
+  return journal_->TryRecord(path);
 }
 
 void TOutputPool::TakeEntriesAhead() {
@@ -154,7 +180,7 @@ void TOutputPool::TakeEntriesAhead() {
     if (KeyNameError(key) != 0)
       return true;
     const std::string path = OutputPath(key);
-    if (!journal_->Has(path) && journal_->TryRecord(path) == winerr::kSuccess)
+    if (!journal_->Has(path) && Record(path, -1, true) == winerr::kSuccess)
       ++taken;
     return taken < kMostEntriesAhead;
   });

@@ -90,6 +90,10 @@ class TOutputPool {
   }
   // Reads the report ahead and takes the entries of every file its record lines go to.
   void TakeEntriesAhead();
+  // Takes the entry of a file (raising, or giving the code where may_fail), from what the pool
+  // knows where it can: a file held in slot `held` (-1: none) with nothing buffered, or one it
+  // closed and finds as it left it; otherwise by looking at the file.
+  WinError Record(const std::string& path, int held, bool may_fail);
 
   // The most entries taken ahead for one report: their paths and tails stay in memory.
   static constexpr std::size_t kMostEntriesAhead = 32768;

@@ -57,6 +57,15 @@ WinError TReportJournal::TryRecord(std::string_view path) {
   return winerr::kSuccess;
 }
 
+void TReportJournal::RecordKnown(TJournalEntry entry) {
+  std::string upper = cp1251::UpperCase(entry.Path);
+  if (recorded_.count(upper) != 0)
+    return;
+  Write(JournalEntryLine(batch_, entry));
+  recorded_.emplace(std::move(upper), entries_.size());
+  entries_.push_back(std::move(entry));
+}
+
 void TReportJournal::Write(std::string_view entry_line) {
   if (file_ == nullptr)
     return;

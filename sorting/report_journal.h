@@ -49,6 +49,9 @@ class TReportJournal {
   // Record, but a file that cannot be looked at gives its code instead of raising (nothing is
   // taken then): for entries taken ahead of need.
   WinError TryRecord(std::string_view path);
+  // Takes an entry whose state the caller knows without looking at the file (a file the run
+  // itself holds, or left and finds as it left it). Written as Record writes.
+  void RecordKnown(TJournalEntry entry);
   // Whether the report has an entry for path.
   bool Has(std::string_view path) const { return Find(path) != nullptr; }
   // The report's entry for path; null where it has none.
