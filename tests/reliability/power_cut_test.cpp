@@ -403,17 +403,19 @@ bool JournalWithEverythingToPutBack() {
   if (!Exists("ОТЧЕТЫ/.journal"))
     return false;
   const auto reports = ParseJournal(ReadBytes("ОТЧЕТЫ/.journal"));
-  if (!reports || reports->empty() || !Exists("ОТЧЕТЫ/" + U(reports->back().Name)))
+  if (!reports)
     return false;
-  const std::vector<TJournalEntry>& entries = reports->back().Entries;
-  const bool existed =
-      std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) { return e.Existed; });
-  const bool created = std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) {
-    std::string path = U(e.Path);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return !e.Existed && Exists(path) && !ReadBytes(path).empty();
+  return std::any_of(reports->begin(), reports->end(), [](const TJournalReport& report) {
+    const std::vector<TJournalEntry>& entries = report.Entries;
+    const bool existed = std::any_of(entries.begin(), entries.end(),
+                                     [](const TJournalEntry& e) { return e.Existed; });
+    const bool created = std::any_of(entries.begin(), entries.end(), [](const TJournalEntry& e) {
+      std::string path = U(e.Path);
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return !e.Existed && Exists(path) && !ReadBytes(path).empty();
+    });
+    return Exists("ОТЧЕТЫ/" + U(report.Name)) && existed && created;
   });
-  return existed && created;
 }
 
 TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
