@@ -17,12 +17,15 @@ packages=(
   strace time  # scripts/bench-run.sh: system calls and peak memory of the measured runs
 )
 
-# Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit) and the 64-bit
-# Wine that runs the 64-bit test programs. GoogleTest comes as source with googletest above.
+# Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit), the 64-bit Wine
+# and the 32-bit one (wine32 of the i386 architecture) that run the test programs of each build,
+# and Xvfb with xdotool for the window ern.exe started from outside. GoogleTest comes as source
+# with googletest above.
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  wine64 wine
+  wine64 wine wine32:i386
   cmake make googletest
+  xvfb xauth xdotool x11-apps fonts-wine
 )
 if [ "${1:-}" = "--windows" ]; then
   packages=("${windows_packages[@]}")
@@ -38,5 +41,13 @@ echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# wine32 comes from the i386 architecture, which dpkg has to know first (once; the lists then
+# include it).
+for p in "${missing[@]}"; do
+  if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+    break
+  fi
+done
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
