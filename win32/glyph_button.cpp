@@ -35,15 +35,16 @@ LRESULT CALLBACK DialogButtonProc(HWND button, UINT message, WPARAM wparam, LPAR
 
 std::wstring Caption(HWND button) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(button)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(button, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(button, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
 }  // namespace
 
 TGlyph::TGlyph(HINSTANCE module, int resource, int scale) : scale_(scale < 1 ? 1 : scale) {
-  image_ = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0,
-                                           LR_CREATEDIBSECTION));
+  image_ = static_cast<HBITMAP>(
+      LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (image_ == nullptr)
     return;
   BITMAP info{};
@@ -122,7 +123,8 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_de
   GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
   const RECT& whole = item.rcItem;
   const int shift = pressed ? 1 : 0;
-  const int left = whole.left + (whole.right - whole.left - (glyph.Size() + spacing + text.cx)) / 2 + shift;
+  const int left =
+      whole.left + (whole.right - whole.left - (glyph.Size() + spacing + text.cx)) / 2 + shift;
   const int middle = (whole.top + whole.bottom) / 2 + shift;
   glyph.Draw(dc, left, middle - glyph.Size() / 2, disabled);
 

@@ -35,8 +35,7 @@ inline constexpr int kGlyphSpacing = 4;
 // outline when it is the button that Enter presses, the glyph and the caption centred together
 // with spacing pixels between them (greyed while disabled), the focus mark while it has the
 // focus.
-void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_default,
-                     int spacing);
+void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_default, int spacing);
 
 // Lets an owner-drawn button take part in the dialog keys as a push button: it answers that it is
 // the default button while it has the focus, so that Enter presses it, and keeps its owner

@@ -21,8 +21,9 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TMainForm";
 constexpr wchar_t kOldProc[] = L"ern.memo.proc";
 
-// A title bar with the system menu and the close box only, and a border that does not resize.
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// A title bar with the system menu and the close box only, and a border that does not resize. The
+// window paints its ground under its controls too: the inside of the group box is nobody else's.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = WS_EX_WINDOWEDGE;
 
 constexpr std::string_view kTitle = "ЭРН - Обработка отчетов ВЕЛТ"_w;
@@ -96,9 +97,9 @@ TMainWindow::TMainWindow(HINSTANCE module) : module_(module), dpi_(ScreenDpi()) 
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
 
-  icon_ = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(ERN_ICON), IMAGE_ICON,
-                                        GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                                        0));
+  icon_ =
+      static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(ERN_ICON), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
   small_icon_ = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(ERN_ICON), IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON),
                                               GetSystemMetrics(SM_CYSMICON), 0));
@@ -125,20 +126,18 @@ TMainWindow::~TMainWindow() {
 
 HWND TMainWindow::AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
                              DWORD ex_style, int id, int left, int top, int width, int height) {
-  HWND control = CreateWindowExW(ex_style, window_class, text.c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, left, top, width,
-                                 height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 module_, nullptr);
+  HWND control = CreateWindowExW(
+      ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width, height,
+      window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module_, nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   return control;
 }
 
 void TMainWindow::BuildControls() {
-  // The order of creation is the tab order: the mode group, the log, the processing button, the
-  // exit button. The bevel comes last, below all others, so that it paints only around them.
+  // The order of creation is the tab order and the order from top to bottom: the mode group's
+  // items above its frame, the log, the processing button, the exit button. The bevel comes last,
+  // below all others, and paints only around them.
   const TBox group = Scaled(kModeGroupBox, dpi_);
-  ModeRadioGroup = AddControl(L"BUTTON", WideText(kModeCaption), BS_GROUPBOX | WS_GROUP, 0,
-                              kModeGroupId, group.Left, group.Top, group.Width, group.Height);
   const int line_height = LineHeight(font_);
   for (int i = 0; i < kModeItems; ++i) {
     const TBox item = ModeItemBox(group, line_height, i, dpi_);
@@ -149,13 +148,16 @@ void TMainWindow::BuildControls() {
   }
   // Checking an item makes it the group's tab stop.
   SendMessageW(ModeItems[2], BM_SETCHECK, BST_CHECKED, 0);
-  SetWindowLongPtrW(ModeItems[2], GWL_STYLE, GetWindowLongPtrW(ModeItems[2], GWL_STYLE) | WS_TABSTOP);
+  SetWindowLongPtrW(ModeItems[2], GWL_STYLE,
+                    GetWindowLongPtrW(ModeItems[2], GWL_STYLE) | WS_TABSTOP);
+  ModeRadioGroup = AddControl(L"BUTTON", WideText(kModeCaption), BS_GROUPBOX | WS_GROUP, 0,
+                              kModeGroupId, group.Left, group.Top, group.Width, group.Height);
 
   const TBox memo = Scaled(kMemoBox, dpi_);
-  Memo1 = AddControl(L"EDIT", L"",
-                     WS_GROUP | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
-                         ES_WANTRETURN,
-                     WS_EX_CLIENTEDGE, kMemoId, memo.Left, memo.Top, memo.Width, memo.Height);
+  Memo1 =
+      AddControl(L"EDIT", L"",
+                 WS_GROUP | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                 WS_EX_CLIENTEDGE, kMemoId, memo.Left, memo.Top, memo.Width, memo.Height);
   SetPropW(Memo1, kOldProc, reinterpret_cast<HANDLE>(GetWindowLongPtrW(Memo1, GWLP_WNDPROC)));
   SetWindowLongPtrW(Memo1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MemoProc));
 
@@ -163,18 +165,16 @@ void TMainWindow::BuildControls() {
   PlayBitBtn = AddControl(L"BUTTON", WideText(kPlayCaption), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
                           0, kPlayId, play.Left, play.Top, play.Width, play.Height);
   const TBox close = Scaled(kCloseBox, dpi_);
-  CloseBitBtn = AddControl(L"BUTTON", WideText(kCloseCaption),
-                           BS_OWNERDRAW | WS_GROUP | WS_TABSTOP, 0, kCloseId, close.Left,
-                           close.Top, close.Width, close.Height);
+  CloseBitBtn = AddControl(L"BUTTON", WideText(kCloseCaption), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
+                           0, kCloseId, close.Left, close.Top, close.Width, close.Height);
   MakeDialogButton(PlayBitBtn);
   MakeDialogButton(CloseBitBtn);
 
   // A one-pixel sunken frame along the edges of the client area; it takes neither focus nor
   // clicks.
   const TBox bevel = Scaled(kBevelBox, dpi_);
-  Bevel1 = AddControl(L"STATIC", L"", WS_GROUP | WS_DISABLED, WS_EX_STATICEDGE, kBevelId,
-                      bevel.Left, bevel.Top, bevel.Width, bevel.Height);
-  // The static edge lies outside the client area of the control: the control is the whole box.
+  Bevel1 = AddControl(L"STATIC", L"", WS_GROUP | WS_DISABLED | WS_CLIPSIBLINGS, WS_EX_STATICEDGE,
+                      kBevelId, bevel.Left, bevel.Top, bevel.Width, bevel.Height);
   last_focus_ = ModeItems[2];
 }
 
@@ -207,6 +207,7 @@ int TMainWindow::ModeIndex() const {
 
 template <typename Handler>
 void TMainWindow::CatchAll(Handler&& handler) {
+  HWND had_focus = GetFocus();
   try {
     std::forward<Handler>(handler)();
   } catch (...) {
@@ -215,7 +216,7 @@ void TMainWindow::CatchAll(Handler&& handler) {
             WideText(FailureText(std::current_exception())));
   }
   log_->Flush();
-  KeepFocus();
+  KeepFocus(had_focus);
 }
 
 void TMainWindow::FormCreate(HWND /*Sender*/) {
@@ -244,13 +245,15 @@ void TMainWindow::CloseBitBtnClick(HWND /*Sender*/) {
   PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-void TMainWindow::KeepFocus() {
+void TMainWindow::KeepFocus(HWND had_focus) {
   HWND focus = GetFocus();
   if (focus != nullptr && IsChild(window_, focus) && IsWindowEnabled(focus))
     return;
-  if (!IsWindowVisible(window_) || GetForegroundWindow() != window_)
+  if (!IsWindowVisible(window_) || GetActiveWindow() != window_)
     return;
-  if (HWND next = GetNextDlgTabItem(window_, nullptr, FALSE))
+  // A disabled control loses the focus; it goes on to the next control in the tab order.
+  HWND from = had_focus != nullptr && IsChild(window_, had_focus) ? had_focus : nullptr;
+  if (HWND next = GetNextDlgTabItem(window_, from, FALSE))
     SetFocus(next);
 }
 
@@ -274,8 +277,7 @@ void TMainWindow::Command(int id, int code) {
   }
 }
 
-LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr)
     return DefWindowProcW(window, message, wparam, lparam);
@@ -298,6 +300,14 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       else if (item.hwndItem == CloseBitBtn)
         DrawGlyphButton(item, *close_glyph_, close_focused, Scaled(kGlyphSpacing, dpi_));
       return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // The controls stand on the button face, as on a dialog.
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case kFocusChanged:
       InvalidateRect(PlayBitBtn, nullptr, FALSE);

@@ -69,8 +69,9 @@ class TMainWindow {
   // Runs an event handler; an error that escapes it is shown in the error box.
   template <typename Handler>
   void CatchAll(Handler&& handler);
-  // The focus on an enabled control after the controls changed.
-  void KeepFocus();
+  // The focus on an enabled control after the controls changed; had_focus: the control that had
+  // it before.
+  void KeepFocus(HWND had_focus);
 
   HINSTANCE module_;
   HWND window_ = nullptr;
