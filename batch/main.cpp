@@ -14,6 +14,7 @@
 #include "batch/options.h"
 #include "batch/print_log.h"
 #include "exchanges/main_state.h"
+#include "files/cp1251.h"
 #include "sorting/failure_text.h"
 #include "sorting/report_run.h"
 #include "sorting/start_up.h"
@@ -38,7 +39,7 @@ int Run(const ern::batch::TBatchOptions& options) {
     state.SortMode = options.SortMode;
     ern::ProcessReports(state, log);
   } catch (...) {
-    PrintError(ern::batch::ConsoleText(ern::FailureText(std::current_exception())));
+    PrintError(ern::cp1251::ToShownUtf8(ern::FailureText(std::current_exception())));
     return kRunFailed;
   }
   if (log.Failed())

@@ -4,23 +4,8 @@
 
 namespace ern::batch {
 
-std::string ConsoleText(std::string_view cp1251_text) {
-  std::string out;
-  out.reserve(cp1251_text.size() * 2);
-  for (const char c : cp1251_text) {
-    if (auto utf8 = cp1251::ToUtf8(std::string_view(&c, 1))) {
-      out += *utf8;
-    } else {  // U+0080..U+00FF, the code point of the same number
-      const auto byte = static_cast<unsigned char>(c);
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return out;
-}
-
 void TPrintLog::Append(std::string_view line) {
-  std::string text = ConsoleText(line);
+  std::string text = cp1251::ToShownUtf8(line);
   text += '\n';
   // A log that cannot be written must not end the run half-way: the files on disk matter more.
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)

@@ -9,12 +9,9 @@
 
 namespace ern::batch {
 
-// UTF-8 of Windows-1251 bytes, losing none: a byte that the code page leaves undefined (0x98)
-// becomes the code point of the same number, U+0098, so that a name holding it still shows it.
-std::string ConsoleText(std::string_view cp1251_text);
-
-// Prints each line followed by a line feed and flushes it, so that the log of a scheduled run can
-// be followed as it grows. A lone line feed inside a line is printed as it is.
+// Prints each line in UTF-8 (cp1251::ToShownUtf8: the undefined byte 0x98 as U+0098) followed by
+// a line feed, and flushes it, so that the log of a scheduled run can be followed as it grows. A
+// lone line feed inside a line is printed as it is.
 class TPrintLog : public TRunLog {
  public:
   explicit TPrintLog(std::FILE* out) : out_(out) {}

@@ -151,4 +151,27 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+char16_t ShownChar(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  if (b < 0x80)
+    return b;
+  const char32_t cp = kHighHalf[b - 0x80];
+  return static_cast<char16_t>(cp == 0 ? b : cp);
+}
+
+std::u16string ToShownUtf16(std::string_view text) {
+  std::u16string out(text.size(), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    out[i] = ShownChar(text[i]);
+  return out;
+}
+
+std::string ToShownUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text)
+    AppendUtf8(ShownChar(c), &out);
+  return out;
+}
+
 }  // namespace ern::cp1251

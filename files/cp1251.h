@@ -18,4 +18,11 @@ char ToUpper(char c);
 // Equal without regard to case, as the file system compares names.
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// Windows-1251 text as a screen or a console shows it, losing none: the one byte that the code
+// page leaves undefined (0x98) becomes the code point of the same number, U+0098, so a name that
+// holds it still shows it. The window's widgets take UTF-16, ern-batch prints UTF-8.
+char16_t ShownChar(char byte);
+std::u16string ToShownUtf16(std::string_view text);
+std::string ToShownUtf8(std::string_view text);
+
 }  // namespace ern::cp1251
