@@ -11,8 +11,6 @@ constexpr wchar_t kOldProc[] = L"ern.button.proc";
 LRESULT CALLBACK DialogButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
   const auto old = reinterpret_cast<WNDPROC>(GetPropW(button, kOldProc));
   switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_BUTTON | (GetFocus() == button ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case BM_SETSTYLE:
       // The dialog manager marks the default button this way; the drawing shows it instead.
       InvalidateRect(button, nullptr, FALSE);

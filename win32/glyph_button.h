@@ -28,19 +28,16 @@ class TGlyph {
   int scale_ = 1;
 };
 
-// The pixels between the glyph and the caption, at 96 dots per inch.
-inline constexpr int kGlyphSpacing = 4;
-
 // Draws an owner-drawn button as a bitmap button: the raised frame (sunken while pressed), a dark
 // outline when it is the button that Enter presses, the glyph and the caption centred together
 // with spacing pixels between them (greyed while disabled), the focus mark while it has the
 // focus.
 void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_default, int spacing);
 
-// Lets an owner-drawn button take part in the dialog keys as a push button: it answers that it is
-// the default button while it has the focus, so that Enter presses it, and keeps its owner
-// drawing when the dialog manager sets a push-button style on it. Its parent is asked to redraw
-// both buttons whenever it gains or loses the focus (kFocusChanged).
+// Lets an owner-drawn button stand among the dialog keys' controls: it keeps its owner drawing
+// when the dialog manager sets a push-button style on it, and its parent is told whenever it
+// gains or loses the focus (kFocusChanged), since the default button's mark moves with the
+// focus.
 void MakeDialogButton(HWND button);
 
 // Sent to the parent of such a button when the focus came to it or left it.

@@ -1,16 +1,19 @@
-// The main window on Windows: the controls of the window table at their places, in the window's
-// font, and the keys, boxes and cursor of a bitmap-button dialog.
+// The main window on Windows: the window's behaviour (ui/) mapped onto native controls. The
+// controls stand at the layout's places, scaled to the screen's dots per inch, in the window's
+// font; clicks, Enter and Esc and the closing of the window go to the behaviour, and the
+// behaviour's calls come back here as enabled controls, the busy cursor and MessageBoxW boxes.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
 #include <memory>
-#include <string>
 
 #include "exchanges/main_state.h"
+#include "ui/main_form_behaviour.h"
+#include "ui/main_view.h"
 #include "win32/glyph_button.h"
-#include "win32/memo_log.h"
+#include "win32/memo_box.h"
 
 namespace ern::win32 {
 
@@ -24,12 +27,12 @@ enum : int {
   kBevelId = 107,
 };
 
-class TMainWindow {
+class TMainWindow : public ui::TMainView {
  public:
-  // Builds the window and its controls, hidden, then runs FormCreate; an error of FormCreate is
-  // shown in the error box before the window opens. The module holds the glyphs and the icon.
+  // Builds the window and its controls, hidden, then runs FormCreate; its error box comes before
+  // the window opens. The module holds the glyphs and the icon.
   explicit TMainWindow(HINSTANCE module = GetModuleHandleW(nullptr));
-  ~TMainWindow();
+  ~TMainWindow() override;
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
 
@@ -37,38 +40,37 @@ class TMainWindow {
   void Show();
 
   HWND Handle() const { return window_; }
-  // The controls, children of the window.
+  // The controls, children of the window; the items of ModeRadioGroup stand inside its frame.
   HWND Bevel1 = nullptr;
   HWND ModeRadioGroup = nullptr;
-  std::array<HWND, 3> ModeItems{};
+  std::array<HWND, ui::kModeItemCount> ModeItems{};
   HWND Memo1 = nullptr;
   HWND PlayBitBtn = nullptr;
   HWND CloseBitBtn = nullptr;
-  // ExchangeCount, SortMode and Exchanges.
-  TMainState State;
 
   // The dots per inch that the window is laid out for, and its font.
   int Dpi() const { return dpi_; }
   HFONT Font() const { return font_; }
-  // The index of the checked item of ModeRadioGroup (2 where none is checked).
-  int ModeIndex() const;
-  TMemoLog& RunLog() { return *log_; }
+  ui::TMainFormBehaviour& Behaviour() { return *behaviour_; }
+  // ExchangeCount, SortMode and Exchanges.
+  TMainState& State() { return behaviour_->State; }
 
-  // The event handlers; Sender is the control that raised the event and is not used.
-  void FormCreate(HWND Sender);
-  void PlayBitBtnClick(HWND Sender);
-  void CloseBitBtnClick(HWND Sender);
+  // TMainView.
+  void SetControls(const ui::TControls& enabled) override;
+  int SelectedModeItem() const override;
+  void SetBusyCursor(bool busy) override;
+  void ShowBox(const ui::TMessageBox& box) override;
+  void CloseWindow() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void BuildControls();
   HWND AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
-                  DWORD ex_style, int id, int left, int top, int width, int height);
+                  DWORD ex_style, int id, const ui::TPlace& place);
   void Command(int id, int code);
-  // Runs an event handler; an error that escapes it is shown in the error box.
-  template <typename Handler>
-  void CatchAll(Handler&& handler);
+  // Enter or Esc on the window or one of its controls; true where it is used up.
+  bool DialogKey(const MSG& key);
   // The focus on an enabled control after the controls changed; had_focus: the control that had
   // it before.
   void KeepFocus(HWND had_focus);
@@ -81,8 +83,10 @@ class TMainWindow {
   std::unique_ptr<TGlyph> close_glyph_;
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
-  std::unique_ptr<TMemoLog> log_;
+  std::unique_ptr<TEditMemoBox> memo_box_;
+  std::unique_ptr<ui::TMainFormBehaviour> behaviour_;
   HWND last_focus_ = nullptr;
+  bool busy_ = false;
   bool shown_ = false;
 };
 

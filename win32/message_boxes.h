@@ -1,17 +1,16 @@
-// The modal boxes of the window: the completion box and the error box, through MessageBoxW.
+// The modal boxes of the window on Windows: the completion box and the error box, through
+// MessageBoxW.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
+#include "ui/main_view.h"
 
 namespace ern::win32 {
 
-enum class TBoxIcon { Information, Stop };
-
-// Shows the text with the caption, the icon and one OK button, and returns once it is closed. The
-// owner (the main window) can be used meanwhile by nobody; with no owner (the window is not open
-// yet) the box holds every window of the program.
-void ShowBox(HWND owner, TBoxIcon icon, const std::wstring& caption, const std::wstring& text);
+// Shows the box with one OK button and returns once it is closed. Its owner (the main window)
+// cannot be used meanwhile; with no owner shown yet (an error before the window opens) the box
+// holds every window of the program.
+void ShowMessageBox(HWND owner, const ui::TMessageBox& box);
 
 }  // namespace ern::win32

@@ -3,8 +3,14 @@
 namespace ern::win32 {
 
 void HandleMessage(HWND window, MSG& message) {
-  if (IsWindow(window) && IsDialogMessageW(window, &message))
-    return;
+  if (IsWindow(window)) {
+    const bool ours = message.hwnd == window || IsChild(window, message.hwnd);
+    if (ours && message.message == WM_KEYDOWN &&
+        SendMessageW(window, kDialogKey, 0, reinterpret_cast<LPARAM>(&message)) != FALSE)
+      return;
+    if (IsDialogMessageW(window, &message))
+      return;
+  }
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }

@@ -1,5 +1,8 @@
 #include "win32/window_font.h"
 
+#include "ui/window_layout.h"
+#include "win32/wide_text.h"
+
 namespace ern::win32 {
 
 namespace {
@@ -31,11 +34,11 @@ bool FitsExactly(HFONT font, int dpi) {
 }  // namespace
 
 int CharacterHeight(int dpi) {
-  return MulDiv(8, dpi, 72);
+  return MulDiv(ui::kFontPoints, dpi, 72);
 }
 
 HFONT CreateWindowFont(int dpi) {
-  if (HFONT bitmap = CreateFace(L"MS Sans Serif", dpi)) {
+  if (HFONT bitmap = CreateFace(WideText(ui::kFontFamily).c_str(), dpi)) {
     if (FitsExactly(bitmap, dpi))
       return bitmap;
     DeleteObject(bitmap);

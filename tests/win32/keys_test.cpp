@@ -54,7 +54,7 @@ TEST_F(KeyTest, EnterOnTheModeGroupPressesTheProcessingButton) {
   PressKey(form_->Handle(), VK_RETURN);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Text, "Выполнено");
-  EXPECT_EQ(form_->State.SortMode, 0);
+  EXPECT_EQ(form_->State().SortMode, 0);
   EXPECT_EQ(Controls(*form_), kDone);
   // Once the processing button is disabled, Enter on the group presses nothing.
   SetFocus(form_->Memo1);
@@ -72,19 +72,6 @@ TEST_F(KeyTest, EnterOnAFocusedButtonPressesThatButton) {
   Focus(form_->CloseBitBtn);
   EXPECT_TRUE(PressKey(form_->Handle(), VK_RETURN));  // the loop ends
   EXPECT_FALSE(IsWindow(form_->Handle()));
-}
-
-TEST_F(KeyTest, TheFocusedButtonIsTheOneDrawnAsDefault) {
-  // Enter presses the processing button unless the exit button has the focus; the window says so
-  // to the dialog keys as a dialog does.
-  for (HWND focus : {form_->ModeItems[2], form_->Memo1, form_->PlayBitBtn, form_->CloseBitBtn}) {
-    Focus(focus);
-    const bool close = focus == form_->CloseBitBtn;
-    EXPECT_EQ((SendMessageW(form_->CloseBitBtn, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0,
-              close);
-    EXPECT_EQ(LOWORD(SendMessageW(form_->Handle(), DM_GETDEFID, 0, 0)),
-              GetDlgCtrlID(form_->PlayBitBtn));
-  }
 }
 
 TEST_F(KeyTest, EscapeDoesNothingAnywhere) {

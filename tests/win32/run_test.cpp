@@ -84,7 +84,7 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   EXPECT_EQ(Controls(form), kDone);
   EXPECT_FALSE(BusyCursorShown());
   EXPECT_TRUE(IsWindowEnabled(form.Handle()));
-  EXPECT_EQ(form.State.SortMode, 2);
+  EXPECT_EQ(form.State().SortMode, 2);
   EXPECT_TRUE(TextOf(form.Memo1)
                   .ends_with("\r\n----- Обработка a.rpt\r\n"
                              "Создан 0: Северная 01.03.2024\r\n"
@@ -189,7 +189,7 @@ TEST_F(RunTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady) {
 
   form.Show();
   EXPECT_EQ(Controls(form), kReady);
-  EXPECT_EQ(form.ModeIndex(), 2);
+  EXPECT_EQ(form.SelectedModeItem(), 2);
   EXPECT_EQ(GetFocus(), form.ModeItems[2]);
 }
 
@@ -209,11 +209,11 @@ TEST_P(RunModeTest, CheckedItemIsTheSortMode) {
   HWND item = form.ModeItems[static_cast<std::size_t>(GetParam().item)];
   SendMessageW(item, BM_CLICK, 0, 0);
   Pump(form.Handle());
-  ASSERT_EQ(form.ModeIndex(), GetParam().item);
+  ASSERT_EQ(form.SelectedModeItem(), GetParam().item);
   BoxWatch boxes;
   Click(form, form.PlayBitBtn);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(form.State.SortMode, GetParam().item);
+  EXPECT_EQ(form.State().SortMode, GetParam().item);
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), (std::vector<std::string>{GetParam().output}));
 }
 

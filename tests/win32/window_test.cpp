@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tests/win32/win32_support.h"
-#include "win32/glyph_button.h"
 #include "win32/layout.h"
 #include "win32/resource_ids.h"
 #include "win32/window_font.h"
@@ -140,7 +139,7 @@ TEST_F(WindowTest, ControlsHaveTheirKindsAndSettings) {
     EXPECT_EQ(SendMessageW(item, BM_GETCHECK, 0, 0), i == 2 ? BST_CHECKED : BST_UNCHECKED);
     EXPECT_EQ((style(item) & WS_TABSTOP) != 0, i == 2);
   }
-  EXPECT_EQ(form.ModeIndex(), 2);
+  EXPECT_EQ(form.SelectedModeItem(), 2);
   // The log: multiline, wrapping (no horizontal scrolling), a vertical scroll bar, editable, Enter
   // a new line, and room for far more than the control's default 32,767 characters.
   const DWORD memo = style(form.Memo1);
@@ -164,7 +163,7 @@ TEST_F(WindowTest, OpensReadyWithTheDiscoveryInTheLog) {
   WriteLines("Озерная/pasport.dat", {"Site=Озерная", "Cell=120", "Number1=31601"});
   TMainWindow form;
   EXPECT_EQ(Controls(form), kReady);
-  EXPECT_EQ(form.State.ExchangeCount, 1);
+  EXPECT_EQ(form.State().ExchangeCount, 1);
   const std::string log = TextOf(form.Memo1);
   // The order of the folders is the listing's; the rejected passport's lone line feed is a line
   // break in the box.
@@ -286,6 +285,20 @@ TEST_F(WindowTest, ButtonsDrawTheirGlyphLeftOfTheCaptionTheGreyedOneWhileDisable
   }
 }
 
+TEST_F(WindowTest, TheButtonThatEnterPressesCarriesTheDefaultMark) {
+  TMainWindow form;
+  form.Show();
+  const COLORREF mark = GetSysColor(COLOR_WINDOWFRAME);
+  ASSERT_NE(mark, GetSysColor(COLOR_BTNHIGHLIGHT));
+  // The processing button, unless the exit button has the focus.
+  for (HWND focus : {form.ModeItems[2], form.Memo1, form.PlayBitBtn, form.CloseBitBtn}) {
+    SetFocus(focus);
+    const bool close = focus == form.CloseBitBtn;
+    EXPECT_EQ(Drawn(form, form.PlayBitBtn)[0] == mark, !close) << TextOf(focus);
+    EXPECT_EQ(Drawn(form, form.CloseBitBtn)[0] == mark, close) << TextOf(focus);
+  }
+}
+
 TEST(ResourcesTest, IconGlyphsAndVersionAreResourcesOfTheProgram) {
   HINSTANCE module = GetModuleHandleW(nullptr);
   HICON icon =
@@ -338,14 +351,10 @@ TEST(ResourcesTest, IconGlyphsAndVersionAreResourcesOfTheProgram) {
 
 TEST(LayoutTest, At144DotsPerInchEverythingGrowsByHalfAndTheFontStaysABitmapStrike) {
   using win32::Scaled;
-  const win32::TBox group = Scaled(win32::kModeGroupBox, 144);
-  EXPECT_EQ(group.Left, 12);
-  EXPECT_EQ(group.Width, 422);
-  EXPECT_EQ(group.Height, 110);
-  const win32::TBox play = Scaled(win32::kPlayBox, 144);
-  EXPECT_EQ(play.Top, 216);
-  EXPECT_EQ(play.Height, 38);
-  EXPECT_EQ(Scaled(win32::kClientBox, 144).Width, 446);
+  const ui::TPlace group = Scaled(ui::PlaceOf(ui::TControl::ModeRadioGroup), 144);
+  EXPECT_EQ(group, (ui::TPlace{12, 12, 422, 110}));
+  EXPECT_EQ(Scaled(ui::PlaceOf(ui::TControl::PlayBitBtn), 144), (ui::TPlace{12, 216, 206, 38}));
+  EXPECT_EQ(Scaled(ui::kClientWidth, 144), 446);
   EXPECT_EQ(win32::CharacterHeight(96), 11);
   EXPECT_EQ(win32::CharacterHeight(144), 16);
 
@@ -357,7 +366,7 @@ TEST(LayoutTest, At144DotsPerInchEverythingGrowsByHalfAndTheFontStaysABitmapStri
   // The items share the group's room below its caption.
   const int line = win32::LineHeight(font);
   for (int i = 0; i < 3; ++i) {
-    const win32::TBox item = win32::ModeItemBox(group, line, i, 144);
+    const ui::TPlace item = win32::ModeItemPlace(group, line, i, 144);
     EXPECT_GE(item.Height, line) << i;
     EXPECT_LE(item.Top + item.Height, group.Top + group.Height) << i;
     EXPECT_GE(item.Top, group.Top + line) << i;

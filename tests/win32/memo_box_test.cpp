@@ -1,15 +1,17 @@
-// The log in the edit control: every line of a long run kept, typed text kept, the end in view.
+// Memo1 over the edit control, under the run log's append rule: every line of a long run kept,
+// typed text kept, line feeds as line breaks, the end in view.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/win32/win32_support.h"
-#include "win32/memo_log.h"
+#include "ui/memo_log.h"
+#include "win32/memo_box.h"
 
 namespace ern::test {
 namespace {
 
-class MemoLogTest : public testing::Test {
+class MemoBoxTest : public testing::Test {
  protected:
   void SetUp() override {
     memo_ = CreateWindowExW(
@@ -22,12 +24,13 @@ class MemoLogTest : public testing::Test {
   HWND memo_ = nullptr;
 };
 
-TEST_F(MemoLogTest, KeepsEveryLineOfALongRunBeyondTheControlsDefaultLimit) {
-  win32::TMemoLog log(memo_);
+TEST_F(MemoBoxTest, KeepsEveryLineOfALongRunBeyondTheControlsDefaultLimit) {
+  win32::TEditMemoBox box(memo_);
+  ui::TMemoLog log(box);
   constexpr int kLines = 20000;  // some 600,000 characters, far beyond 32,767
   for (int i = 0; i < kLines; ++i)
     log.Append(W("Заменен 3: АТС ") + std::to_string(10000 + i));
-  log.Flush();
+  log.ShowAppended();
   EXPECT_EQ(SendMessageW(memo_, EM_GETLINECOUNT, 0, 0), kLines);
   const std::string text = TextOf(memo_);
   EXPECT_TRUE(text.starts_with("Заменен 3: АТС 10000\r\nЗаменен 3: АТС 10001\r\n"));
@@ -37,7 +40,7 @@ TEST_F(MemoLogTest, KeepsEveryLineOfALongRunBeyondTheControlsDefaultLimit) {
   EXPECT_GE(first_visible, kLines - 4);
 }
 
-TEST_F(MemoLogTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
+TEST_F(MemoBoxTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
   const struct {
     const wchar_t* before;
     const char* after;
@@ -49,19 +52,21 @@ TEST_F(MemoLogTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
   };
   for (const auto& c : cases) {
     SetWindowTextW(memo_, c.before);
-    win32::TMemoLog log(memo_);
+    win32::TEditMemoBox box(memo_);
+    ui::TMemoLog log(box);
     log.Append("a");
     log.Append("b");
-    log.Flush();
+    log.ShowAppended();
     EXPECT_EQ(TextOf(memo_), c.after) << Utf8(c.before);
   }
 }
 
-TEST_F(MemoLogTest, LineFeedInsideALineIsALineBreakAndBytesAreWindows1251) {
-  win32::TMemoLog log(memo_);
+TEST_F(MemoBoxTest, LineFeedInsideALineIsALineBreakAndBytesAreWindows1251) {
+  win32::TEditMemoBox box(memo_);
+  ui::TMemoLog log(box);
   log.Append(W("Файл паспорта АТС A:\nНедопустимая емкость АТС"));
   log.Append("\xB8\xA8\x98");
-  log.Flush();
+  log.ShowAppended();
   EXPECT_EQ(TextOf(memo_), "Файл паспорта АТС A:\r\nНедопустимая емкость АТС\r\nёЁ\xC2\x98");
 }
 
