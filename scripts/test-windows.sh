@@ -138,15 +138,15 @@ window_run() {
   cp -r "$work/window" "$work/batch"
   (cd "$work/batch" && "$wine" "$root/$dir/batch/ern-batch.exe" >"$work/batch.log")
   display_start
-  local title="ЭРН - Обработка отчетов ВЕЛТ" status=0
+  local title="ЭРН - Обработка отчетов ВЕЛТ" status=0 box
   (cd "$work/window" && window_start "$root/$dir/win32/ern.exe" && wait "$window_pid") &
   window_pid=$!
   {
     window_shown "$title" 120 >/dev/null &&
       xdotool key Return &&
-      window_shown "ЭРН" 600 >/dev/null &&
+      box=$(window_shown "ЭРН" 600) &&
       xdotool key Return &&
-      window_gone "ЭРН" 60 &&
+      window_gone "$box" 60 &&
       xdotool key alt+F4 &&
       window_wait 60
   } || status=$?

@@ -51,12 +51,13 @@ wine_prefix() {
   echo "$want" >"$stamp"
 }
 
-# A display of its own for windows under Wine: Xvfb on a free display number, DISPLAY set;
-# display_stop ends it.
+# A display of its own for windows under Wine: Xvfb on a free display number (of the size $1,
+# default 1024x768), DISPLAY set; display_stop ends it.
 display_start() {
   local number_file
+  display_size=${1:-1024x768}
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${display_size}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   local _
   for _ in $(seq 200); do
@@ -77,11 +78,13 @@ display_stop() {
   unset DISPLAY
 }
 
-# The X window of the Wine window titled exactly $1, once it shows; gives up after $2 seconds.
+# The X window of a Wine window titled exactly $1 (other than the window $3), once it shows; gives
+# up after $2 seconds.
 window_shown() {
-  local title=$1 seconds=${2:-30} window _
+  local title=$1 seconds=${2:-30} other=${3:-none} window _
   for _ in $(seq $((seconds * 10))); do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "$other" |
+      head -1 || true)
     if [ -n "$window" ]; then
       echo "$window"
       return 0
@@ -92,14 +95,14 @@ window_shown() {
   return 1
 }
 
-# Waits until no window titled exactly $1 shows; gives up after $2 seconds.
+# Waits until the X window $1 (of window_shown) no longer shows; gives up after $2 seconds.
 window_gone() {
-  local title=$1 seconds=${2:-30} _
+  local window=$1 seconds=${2:-30} _
   for _ in $(seq $((seconds * 10))); do
-    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$window" || return 0
     sleep 0.1
   done
-  echo "window \"$title\" still there after $seconds s" >&2
+  echo "window $window still there after $seconds s" >&2
   return 1
 }
 
@@ -107,7 +110,7 @@ window_gone() {
 # title bars and takes the keys there, without a window manager), in the current directory; its
 # process id in $window_pid.
 window_start() {
-  "$wine" explorer /desktop=ern,1024x768 "$@" </dev/null >/dev/null 2>&1 &
+  "$wine" explorer "/desktop=ern,${display_size:-1024x768}" "$@" </dev/null >/dev/null 2>&1 &
   window_pid=$!
 }
 
