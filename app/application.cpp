@@ -18,7 +18,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(classic);
     setPalette(classic->standardPalette());
   }
-  setFont(WindowFont());
+  setFont(WindowFont(QString::fromUtf8(kMsSansSerifFile), devicePixelRatio()));
   setWindowIcon(ProgramIcon());
 }
 

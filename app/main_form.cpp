@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -14,56 +14,50 @@
 #include <QStyle>
 #include <QWindow>
 
-#include "app/captions.h"
 #include "app/error_box.h"
 #include "app/images.h"
+#include "app/memo_edit.h"
 #include "app/message_boxes.h"
-#include "sorting/report_run.h"
-#include "sorting/start_up.h"
+#include "app/system_text.h"
+#include "ui/window_layout.h"
+#include "ui/window_texts.h"
 
 namespace ern {
 
 namespace {
 
-// The busy cursor while a run is under way; restored however the run ends.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-bool IsEnter(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress)
-    return false;
-  const int key = static_cast<const QKeyEvent*>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter;
+QRect Geometry(ui::TControl control) {
+  const ui::TPlace place = ui::PlaceOf(control);
+  return QRect(place.Left, place.Top, place.Width, place.Height);
 }
 
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, kWindowFlags) {
   BuildControls();
-  log_ = std::make_unique<TMemoLog>(Memo1);
+  memo_box_.Attach(Memo1);
   CatchAll([this] { FormCreate(this); });
 }
 
 TMainForm::~TMainForm() {
   // The controls go before the window does; no focus change may reach them meanwhile.
   disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  if (busy_)
+    QApplication::restoreOverrideCursor();
 }
 
 void TMainForm::BuildControls() {
-  setWindowTitle(AppTitle());
-  setFixedSize(kClientWidth, kClientHeight);
+  setWindowTitle(SystemText(ui::kTitle));
+  setFixedSize(ui::kClientWidth, ui::kClientHeight);
   // The ground of the window is the button face, as on a dialog.
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 
-  PlayBitBtn = new QPushButton(GlyphIcon(QStringLiteral(":/ern/play.png")), PlayCaption(), this);
+  PlayBitBtn = new QPushButton(GlyphIcon(QStringLiteral(":/ern/play.png")),
+                               SystemText(ui::kPlayCaption), this);
   PlayBitBtn->setObjectName(QStringLiteral("PlayBitBtn"));
-  CloseBitBtn = new QPushButton(GlyphIcon(QStringLiteral(":/ern/close.png")), CloseCaption(), this);
+  CloseBitBtn = new QPushButton(GlyphIcon(QStringLiteral(":/ern/close.png")),
+                                SystemText(ui::kCloseCaption), this);
   CloseBitBtn->setObjectName(QStringLiteral("CloseBitBtn"));
 
   Bevel1 = new QFrame(this);
@@ -72,21 +66,23 @@ void TMainForm::BuildControls() {
   Bevel1->setLineWidth(1);
   Bevel1->setFocusPolicy(Qt::NoFocus);
   Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+  Bevel1->setGeometry(Geometry(ui::TControl::Bevel1));
   Bevel1->lower();
 
-  ModeRadioGroup = new QGroupBox(ModeGroupCaption(), this);
+  ModeRadioGroup = new QGroupBox(SystemText(ui::kModeGroupCaption), this);
   ModeRadioGroup->setObjectName(QStringLiteral("ModeRadioGroup"));
-  ModeRadioGroup->setGeometry(8, 8, 281, 73);
+  ModeRadioGroup->setGeometry(Geometry(ui::TControl::ModeRadioGroup));
   mode_ids_ = new QButtonGroup(ModeRadioGroup);
   // The items in one column, spread over the height below the caption as a radio group lays
   // them out.
+  const int count = ui::kModeItemCount;
   const int text_height = ModeRadioGroup->fontMetrics().height();
   const int room = ModeRadioGroup->height() - text_height - 5;
-  const int item_height = room / static_cast<int>(mode_items_.size());
-  const int top = text_height + 1 + room % static_cast<int>(mode_items_.size()) / 2;
-  for (int i = 0; i < static_cast<int>(mode_items_.size()); ++i) {
-    QRadioButton* item = new QRadioButton(ModeItemText(i), ModeRadioGroup);
+  const int item_height = room / count;
+  const int top = text_height + 1 + room % count / 2;
+  for (int i = 0; i < count; ++i) {
+    QRadioButton* item =
+        new QRadioButton(SystemText(ui::kModeItems[static_cast<size_t>(i)]), ModeRadioGroup);
     item->setObjectName(QStringLiteral("ModeItem%1").arg(i));
     item->setGeometry(8, top + i * item_height, ModeRadioGroup->width() - 10, item_height);
     item->installEventFilter(this);
@@ -94,22 +90,20 @@ void TMainForm::BuildControls() {
     mode_items_[static_cast<size_t>(i)] = item;
   }
   ModeRadioGroup->installEventFilter(this);
-  mode_items_[2]->setChecked(true);
+  mode_items_[ui::kInitialModeItem]->setChecked(true);
 
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new TMemoEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(8, 88, 281, 49);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setTabChangesFocus(true);
+  Memo1->setGeometry(Geometry(ui::TControl::Memo1));
+  Memo1->installEventFilter(this);
 
-  PlayBitBtn->setGeometry(8, 144, 137, 25);
-  CloseBitBtn->setGeometry(152, 144, 137, 25);
+  PlayBitBtn->setGeometry(Geometry(ui::TControl::PlayBitBtn));
+  CloseBitBtn->setGeometry(Geometry(ui::TControl::CloseBitBtn));
   for (QPushButton* button : {PlayBitBtn, CloseBitBtn}) {
-    button->setIconSize(QSize(18, 18));
-    // Enter presses the button that has the focus.
+    button->setIconSize(QSize(ui::kGlyphSize, ui::kGlyphSize));
+    // The focused button carries the default mark (Enter itself goes through the behaviour).
     button->setAutoDefault(true);
+    button->installEventFilter(this);
   }
   PlayBitBtn->setDefault(true);
   connect(qApp, &QApplication::focusChanged, this, [this] { KeepDefaultButton(); });
@@ -119,11 +113,11 @@ void TMainForm::BuildControls() {
   connect(CloseBitBtn, &QPushButton::clicked, this,
           [this] { CatchAll([this] { CloseBitBtnClick(CloseBitBtn); }); });
 
-  // Tab order: the mode group, the log, the processing button, the exit button.
-  setTabOrder(mode_items_[2], Memo1);
+  // Tab order: the mode group (its checked item), the log, the processing button, the exit button.
+  setTabOrder(mode_items_[ui::kInitialModeItem], Memo1);
   setTabOrder(Memo1, PlayBitBtn);
   setTabOrder(PlayBitBtn, CloseBitBtn);
-  mode_items_[2]->setFocus();
+  mode_items_[ui::kInitialModeItem]->setFocus();
 }
 
 void TMainForm::KeepDefaultButton() {
@@ -137,25 +131,42 @@ int TMainForm::ModeIndex() const {
 }
 
 void TMainForm::FormCreate(QObject* /*Sender*/) {
-  StartUp(State, *log_);
+  behaviour_.FormCreate();
 }
 
 void TMainForm::PlayBitBtnClick(QObject* /*Sender*/) {
-  CloseBitBtn->setEnabled(false);
-  ModeRadioGroup->setEnabled(false);
-  // The run handles no window messages: show the disabled controls before it starts.
-  repaint();
-  State.SortMode = ModeIndex();
-  {
-    BusyCursor busy;
-    ProcessReports(State, *log_);
-  }
-  MessageBoxes::Show(this, {QMessageBox::Information, DoneCaption(), DoneText()});
-  PlayBitBtn->setEnabled(false);
-  CloseBitBtn->setEnabled(true);
+  behaviour_.PlayBitBtnClick();
 }
 
 void TMainForm::CloseBitBtnClick(QObject* /*Sender*/) {
+  behaviour_.CloseBitBtnClick();
+}
+
+void TMainForm::SetControls(const ui::TControls& enabled) {
+  CloseBitBtn->setEnabled(enabled.CloseBitBtn);
+  ModeRadioGroup->setEnabled(enabled.ModeRadioGroup);
+  PlayBitBtn->setEnabled(enabled.PlayBitBtn);
+  // A run that follows handles no window messages: show the change before it starts.
+  if (isVisible())
+    repaint();
+}
+
+void TMainForm::SetBusyCursor(bool busy) {
+  if (busy == busy_)
+    return;
+  busy_ = busy;
+  if (busy)
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::ShowBox(const ui::TMessageBox& box) {
+  // Before the window is first shown (an error of FormCreate), the box stands on its own.
+  MessageBoxes::Show(isVisible() ? this : nullptr, QtBox(box));
+}
+
+void TMainForm::CloseWindow() {
   close();
 }
 
@@ -173,14 +184,38 @@ void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (behaviour_.CloseRequested())
+    event->accept();
+  else
+    event->ignore();
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  // Enter on the mode group presses the default button.
-  if (IsEnter(event) && (watched == ModeRadioGroup || mode_ids_->buttons().contains(watched))) {
-    if (PlayBitBtn->isEnabled())
-      PlayBitBtn->click();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress)
+    return QWidget::eventFilter(watched, event);
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  ui::TKey pressed;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    pressed = ui::TKey::Enter;
+  else if (key == Qt::Key_Escape)
+    pressed = ui::TKey::Escape;
+  else
+    return QWidget::eventFilter(watched, event);
+  ui::TControl focus;
+  if (watched == PlayBitBtn)
+    focus = ui::TControl::PlayBitBtn;
+  else if (watched == CloseBitBtn)
+    focus = ui::TControl::CloseBitBtn;
+  else if (watched == Memo1)
+    focus = ui::TControl::Memo1;
+  else if (watched == ModeRadioGroup || mode_ids_->buttons().contains(watched))
+    focus = ui::TControl::ModeRadioGroup;
+  else
+    return QWidget::eventFilter(watched, event);
+  bool used_up = true;
+  CatchAll([&] { used_up = behaviour_.KeyPressed(pressed, focus); });
+  return used_up;
 }
 
 }  // namespace ern

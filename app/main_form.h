@@ -1,31 +1,33 @@
-// The main window: the choice of the sort mode, the processing and exit buttons and the run log,
-// and the state that the core reads (the exchange register and the sort mode).
+// The main window of the Qt face: the widgets of the window table, onto which it maps the
+// window's behaviour (ui::TMainFormBehaviour: the handlers, the states, the log), and the
+// clicks, keys and the closing that it forwards there.
 #pragma once
 
 #include <QWidget>
 #include <array>
-#include <memory>
 
-#include "app/memo_log.h"
+#include "app/memo_box.h"
 #include "exchanges/main_state.h"
+#include "ui/main_form_behaviour.h"
+#include "ui/main_view.h"
 
 class QButtonGroup;
+class QCloseEvent;
 class QEvent;
 class QFrame;
 class QGroupBox;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QShowEvent;
 
 namespace ern {
 
-class TMainForm : public QWidget {
+class TMemoEdit;
+
+class TMainForm : public QWidget, private ui::TMainView {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 297;
-  static constexpr int kClientHeight = 177;
   static constexpr Qt::WindowFlags kWindowFlags =
       Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
       Qt::MSWindowsFixedSizeDialogHint;
@@ -35,21 +37,28 @@ class TMainForm : public QWidget {
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
+ private:
+  // Memo1's side of the run log, and the behaviour over this window.
+  TMemoEditBox memo_box_;
+  ui::TMainFormBehaviour behaviour_{*this, memo_box_};
+
+ public:
   // The controls, owned by the window (objectName = the field's name).
   QPushButton* PlayBitBtn = nullptr;
   QPushButton* CloseBitBtn = nullptr;
   QFrame* Bevel1 = nullptr;
   QGroupBox* ModeRadioGroup = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  // ExchangeCount, SortMode and Exchanges.
-  TMainState State;
+  TMemoEdit* Memo1 = nullptr;
+  // ExchangeCount, SortMode and Exchanges, which the behaviour keeps.
+  TMainState& State = behaviour_.State;
 
   // The item of ModeRadioGroup with the given index, 0 to 2.
   QRadioButton* ModeItem(int index) const { return mode_items_.at(static_cast<size_t>(index)); }
   // The index of the checked item of ModeRadioGroup.
   int ModeIndex() const;
   // Appends to Memo1.
-  TRunLog& RunLog() { return *log_; }
+  TRunLog& RunLog() { return behaviour_.RunLog(); }
+  const ui::TMainFormBehaviour& Behaviour() const { return behaviour_; }
 
   // The event handlers; Sender is the object that raised the event and is not used.
   void FormCreate(QObject* Sender);
@@ -58,15 +67,23 @@ class TMainForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // ui::TMainView.
+  void SetControls(const ui::TControls& enabled) override;
+  int SelectedModeItem() const override { return ModeIndex(); }
+  void SetBusyCursor(bool busy) override;
+  void ShowBox(const ui::TMessageBox& box) override;
+  void CloseWindow() override;
+
   void BuildControls();
   void KeepDefaultButton();
 
-  std::array<QRadioButton*, 3> mode_items_{};
+  std::array<QRadioButton*, ui::kModeItemCount> mode_items_{};
   QButtonGroup* mode_ids_ = nullptr;
-  std::unique_ptr<TMemoLog> log_;
+  bool busy_ = false;
   bool shown_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/system_text.h"
+
 namespace ern {
 
 namespace {
@@ -12,6 +14,11 @@ MessageBoxes::Recorder& CurrentRecorder() {
 }
 
 }  // namespace
+
+TBox QtBox(const ui::TMessageBox& box) {
+  return {box.Icon == ui::TBoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
+          SystemText(box.Caption), SystemText(box.Text)};
+}
 
 void MessageBoxes::Show(QWidget* parent, const TBox& box) {
   if (const Recorder& recorder = CurrentRecorder()) {

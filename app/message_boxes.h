@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "ui/main_view.h"
+
 class QWidget;
 
 namespace ern {
@@ -16,6 +18,9 @@ struct TBox {
   QString Caption;
   QString Text;
 };
+
+// A box of the window's behaviour as Qt shows it.
+TBox QtBox(const ui::TMessageBox& box);
 
 class MessageBoxes {
  public:

@@ -1,23 +1,15 @@
 #include "app/system_text.h"
 
-#include <optional>
-#include <string>
-
 #include "files/cp1251.h"
 
 namespace ern {
 
 QString SystemText(std::string_view cp1251_text) {
-  if (const std::optional<std::string> utf8 = cp1251::ToUtf8(cp1251_text))
-    return QString::fromStdString(*utf8);
-  QString text;
-  text.reserve(static_cast<qsizetype>(cp1251_text.size()));
-  for (const char c : cp1251_text) {
-    if (const std::optional<std::string> one = cp1251::ToUtf8(std::string_view(&c, 1)))
-      text += QString::fromStdString(*one);
-    else
-      text += QChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  }
+  // Straight into the string: the run log converts every line that it shows.
+  QString text(static_cast<qsizetype>(cp1251_text.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const char c : cp1251_text)
+    *out++ = QChar(cp1251::ShownChar(c));
   return text;
 }
 

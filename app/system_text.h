@@ -6,8 +6,7 @@
 
 namespace ern {
 
-// The text of Windows-1251 bytes, losing none: the one byte that the code page leaves undefined
-// (0x98) becomes the code point of the same number, as the headless front end prints it.
+// The text of Windows-1251 bytes as cp1251::ShownChar shows each, losing none (0x98 as U+0098).
 QString SystemText(std::string_view cp1251_text);
 
 }  // namespace ern

@@ -39,10 +39,13 @@ QString SystemFamily() {
 
 }  // namespace
 
-QFont WindowFont(const QString& font_file) {
-  QString family = FamilyOfFile(font_file);
-  if (family.isEmpty())
-    family = SystemFamily();
+QFont WindowFont(const QString& font_file, qreal device_pixel_ratio) {
+  QString family;
+  if (device_pixel_ratio == 1) {
+    family = FamilyOfFile(font_file);
+    if (family.isEmpty())
+      family = SystemFamily();
+  }
   if (!family.isEmpty()) {
     QFont font(family);
     font.setPixelSize(13);

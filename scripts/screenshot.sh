@@ -14,6 +14,8 @@
 #                      after it opened: a link to /proc/self/mem): the error box before the window
 #   7-start-ready.png  the window that opens after it
 # There is no window manager under Xvfb, so the pictures show client areas without a title bar.
+# With QT_SCALE_FACTOR set (1.5, 2: a display of 144 or 192 dots per inch) the window is drawn at
+# that scale, on a screen as much larger.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/ern-screenshots}
@@ -61,8 +63,12 @@ cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Стар�
 mkdir -p "$scratch/start-error/Северная"
 ln -s /proc/self/mem "$scratch/start-error/Северная/pasport.dat"
 
-export ERN_BIN=$ern ERN_SCRATCH=$scratch
-xvfb-run -a -s "-screen 0 640x480x24" bash -euo pipefail -c '
+scale=${QT_SCALE_FACTOR:-1}
+screen=$(awk -v s="$scale" 'BEGIN {printf "%dx%d", 640 * s, 480 * s}')
+# The exit button's middle, in the window's pixels.
+exit_at=$(awk -v s="$scale" 'BEGIN {printf "%d %d", 220 * s, 156 * s}')
+export ERN_BIN=$ern ERN_SCRATCH=$scratch ERN_EXIT_AT=$exit_at
+xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   title="^ЭРН - Обработка отчетов ВЕЛТ$"
   settle() { sleep 0.7; }
   # The first visible window named $1 other than $2, once there is one.
@@ -88,7 +94,7 @@ xvfb-run -a -s "-screen 0 640x480x24" bash -euo pipefail -c '
   xdotool key Return    # OK
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/3-done.xwd"
   # The exit button, with the mouse: the program ends with exit code 0.
-  xdotool mousemove --window "$win" 220 156 click 1
+  xdotool mousemove --window "$win" $ERN_EXIT_AT click 1
   rc=0; wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || { echo "screenshot.sh: ern ended with exit code $rc" >&2; exit 1; }
 

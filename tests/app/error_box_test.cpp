@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>

@@ -1,13 +1,17 @@
-// Appending to the run log: one line after whatever the box holds.
+// Appending to the run log in the Qt window: one line after whatever Memo1 holds, the caret and the
+// end of the log in view.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/memo_log.h"
+#include "app/memo_box.h"
+#include "app/memo_edit.h"
 #include "tests/app/app_support.h"
+#include "ui/memo_log.h"
 
 namespace ern::test {
 namespace {
@@ -24,12 +28,16 @@ struct AppendCase {
 class MemoLogTest : public testing::TestWithParam<AppendCase> {};
 
 TEST_P(MemoLogTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
-  QPlainTextEdit memo;
+  TMemoEdit memo;
   memo.setPlainText(QString::fromUtf8(GetParam().before));
-  TMemoLog log(&memo);
+  TMemoEditBox box;
+  box.Attach(&memo);
+  ui::TMemoLog log(box);
   for (const std::string& line : GetParam().lines)
     log.Append(line);
+  log.ShowAppended();
   EXPECT_EQ(Utf8(memo.toPlainText()), GetParam().after);
+  EXPECT_EQ(memo.LineCount(), memo.toPlainText().count(QLatin1Char('\n')) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,13 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes beyond ASCII are Windows-1251; the one it leaves undefined is kept as U+0098.
         AppendCase{"", {"\xB8\xA8\x98"}, "ёЁ\xC2\x98"}));
 
-TEST(MemoLogTest, CaretGoesToTheEndOfTheLog) {
-  QPlainTextEdit memo;
-  memo.setPlainText(QStringLiteral("one\ntwo"));
-  memo.moveCursor(QTextCursor::Start);
-  TMemoLog log(&memo);
-  log.Append("three");
-  EXPECT_TRUE(memo.textCursor().atEnd());
+TEST(MemoLogTest, CaretGoesToTheEndOfTheLogAndTheEndComesIntoView) {
+  TMemoEdit memo;
+  memo.resize(281, 49);
+  memo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+  memo.setPlainText(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+  memo.SetCaretPosition(0);
+  TMemoEditBox box;
+  box.Attach(&memo);
+  ui::TMemoLog log(box);
+  log.Append("seven");
+  log.ShowAppended();
+  EXPECT_EQ(memo.CaretPosition(), memo.toPlainText().size());
+  EXPECT_FALSE(memo.CaretRect().isEmpty());
+  EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
+  EXPECT_GT(memo.verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

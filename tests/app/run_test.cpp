@@ -3,19 +3,24 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/memo_edit.h"
 #include "sorting/run_lock.h"
 #include "tests/app/app_support.h"
+#include "ui/memo_log.h"
 
 namespace ern::test {
 namespace {
@@ -63,7 +68,7 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   // While the run writes its log, and while the completion box stands.
   std::vector<std::string> while_running;
   std::vector<bool> busy_while_running;
-  QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&] {
+  QObject::connect(form.Memo1, &TMemoEdit::textChanged, [&] {
     while_running.push_back(Controls(form));
     const QCursor* cursor = QApplication::overrideCursor();
     busy_while_running.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
@@ -237,7 +242,7 @@ class KeyTest : public RunTest {
 
 TEST_F(KeyTest, EnterInTheLogStartsANewLineAndNoRun) {
   BoxRecorder boxes;
-  form_->Memo1->moveCursor(QTextCursor::End);
+  form_->Memo1->SetCaretPosition(form_->Memo1->toPlainText().size());
   Key(form_->Memo1, Qt::Key_Return);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
   Key(form_->Memo1, Qt::Key_Enter);
@@ -301,7 +306,7 @@ TEST_F(KeyTest, EscapeDoesNothingAnywhere) {
 
 TEST_F(KeyTest, TypedTextStaysAndTheRunWritesBelowIt) {
   WriteReport("a.rpt", {kReport[1]});
-  form_->Memo1->moveCursor(QTextCursor::End);
+  form_->Memo1->SetCaretPosition(form_->Memo1->toPlainText().size());
   Key(form_->Memo1, Qt::Key_Return);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("note"));
   BoxRecorder boxes;
@@ -314,28 +319,77 @@ TEST_F(KeyTest, TypedTextStaysAndTheRunWritesBelowIt) {
             "Обработано файлов отчетов: 1");
 }
 
-TEST_F(KeyTest, TheLogIsPaintedDuringTheRun) {
+// What the viewport of the log sees: its paintings and the changes of its text, in order.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(TMemoEdit* memo) : memo_(memo) {
+    memo_->viewport()->installEventFilter(this);
+    connect(memo_, &TMemoEdit::textChanged, this, [this] { Events.push_back('t'); });
+  }
+  ~PaintRecorder() override { memo_->viewport()->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      Events.push_back('p');
+    return false;
+  }
+  int Paints() const { return static_cast<int>(std::count(Events.begin(), Events.end(), 'p')); }
+
+  std::string Events;
+
+ private:
+  TMemoEdit* memo_;
+};
+
+TEST_F(KeyTest, TheLogIsPaintedDuringTheRunWithItsEndInView) {
   // Between the press and the completion box no message is handled: whatever the log shows by
-  // then was painted right away.
+  // then was painted right away, and the last painting came after the last line.
   WriteReport("a.rpt", {kReport[1]});
   QApplication::processEvents();
-  int paints = 0;
-  struct Counter : QObject {
-    int* count;
-    explicit Counter(int* c) : count(c) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint)
-        ++*count;
-      return false;
-    }
-  } counter(&paints);
-  form_->Memo1->viewport()->installEventFilter(&counter);
-  int paints_at_box = -1;
-  BoxRecorder boxes([&](const TBox&) { paints_at_box = paints; });
+  PaintRecorder recorder(form_->Memo1);
+  std::string events_at_box;
+  bool end_in_view = false;
+  BoxRecorder boxes([&](const TBox&) {
+    events_at_box = recorder.Events;
+    const QScrollBar* bar = form_->Memo1->verticalScrollBar();
+    end_in_view = bar->value() == bar->maximum() && !form_->Memo1->CaretRect().isEmpty();
+  });
   Key(form_->ModeItem(2), Qt::Key_Return);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_GE(paints_at_box, 3);  // one for each line of the run
-  form_->Memo1->viewport()->removeEventFilter(&counter);
+  ASSERT_NE(events_at_box.find('t'), std::string::npos) << events_at_box;
+  EXPECT_LT(events_at_box.rfind('t'), events_at_box.rfind('p')) << events_at_box;
+  EXPECT_TRUE(end_in_view);
+}
+
+TEST_F(KeyTest, ALongLogIsPaintedAtMostOncePerIntervalDuringTheRun) {
+  // 150 call dates, so 150 slot lines in the log (each opens a file, which takes its time).
+  std::vector<std::string> lines;
+  for (int i = 0; i < 150; ++i) {
+    const int day = 1 + i % 28;
+    const int month = 1 + i / 28 % 12;
+    const int year = 2000 + i / (28 * 12);
+    char line[64];
+    std::snprintf(line, sizeof line, "%02d.%02d.%04d 10:15:00 1 31150 2345678 00:03:12", day, month,
+                  year);
+    lines.emplace_back(line);
+  }
+  WriteReport("a.rpt", lines);
+  form_->ModeItem(1)->setChecked(true);
+  QApplication::processEvents();
+  PaintRecorder recorder(form_->Memo1);
+  int paints_at_box = -1;
+  QElapsedTimer run;
+  qint64 run_ms = 0;
+  BoxRecorder boxes([&](const TBox&) {
+    run_ms = run.elapsed();
+    paints_at_box = recorder.Paints();
+  });
+  run.start();
+  Key(form_->ModeItem(1), Qt::Key_Return);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_GE(form_->Memo1->LineCount(), 150);
+  // One painting per interval at most, besides the window's own before the run and the last one.
+  EXPECT_GE(paints_at_box, 1);
+  EXPECT_LE(paints_at_box, run_ms / ui::TMemoLog::kShowInterval.count() + 3) << run_ms << " ms";
 }
 
 }  // namespace

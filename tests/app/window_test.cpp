@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
-#include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -14,12 +15,14 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/memo_edit.h"
 #include "app/window_font.h"
 #include "tests/app/app_support.h"
 
@@ -96,11 +99,33 @@ TEST_F(WindowTest, CaptionsAndItemsCarryOneSpaceAtEachEnd) {
 
 TEST_F(WindowTest, LogWrapsScrollsVerticallyAndTakesTyping) {
   TMainForm form;
-  EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_FALSE(form.Memo1->isReadOnly());
-  EXPECT_EQ(form.Memo1->maximumBlockCount(), 0);  // no limit
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  TMemoEdit* memo = form.Memo1;
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // A line wider than the box wraps onto the next row, within the width of the box.
+  memo->setPlainText(QStringLiteral("word ").repeated(12) + QStringLiteral("end"));
+  memo->SetCaretPosition(0);
+  const QRect first_row = memo->CaretRect();
+  memo->SetCaretPosition(memo->toPlainText().size());
+  const QRect last_row = memo->CaretRect();
+  ASSERT_FALSE(first_row.isEmpty());
+  ASSERT_FALSE(last_row.isEmpty());
+  EXPECT_EQ(last_row.top(), first_row.top() + memo->fontMetrics().height());
+  EXPECT_LT(last_row.right(), memo->viewport()->width());
+  // Editable by the user: typing and Enter go into the text.
+  memo->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(memo, QStringLiteral("ab"));
+  QTest::keyClick(memo, Qt::Key_Return);
+  EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("endab\n")));
+  // No limit on its length.
+  const qsizetype typed = memo->toPlainText().size();
+  const QString line = QStringLiteral("Заменен 7: Северная 01.03.2024\n");
+  for (int i = 0; i < 100'000; ++i)
+    memo->AppendText(line);
+  EXPECT_EQ(memo->LineCount(), 100'002);
+  EXPECT_EQ(memo->toPlainText().size(), typed + 100'000 * line.size());
 }
 
 TEST_F(WindowTest, BevelIsAOnePixelSunkenFrameOverTheClientArea) {
@@ -347,6 +372,55 @@ INSTANTIATE_TEST_SUITE_P(Fonts, WindowFontTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "MsSansSerif" : "StandIn");
                          });
+
+// The share of the columns between the first and the last inked one that hold ink, for a word
+// drawn in the font at the display's pixel ratio. Letters drawn at their size stand close
+// together; the 13-pixel strike drawn at positions scaled by 2 leaves a gap after every letter.
+double InkedColumnShare(const QFont& font, qreal pixel_ratio) {
+  const QString word = QStringLiteral("Упорядочить");
+  const QFontMetrics metrics(font);
+  QImage image(
+      (QSizeF(metrics.horizontalAdvance(word) + 8, metrics.height() + 4) * pixel_ratio).toSize(),
+      QImage::Format_RGB32);
+  image.setDevicePixelRatio(pixel_ratio);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(4, 2 + metrics.ascent()), word);
+  }
+  int first = -1;
+  int last = -1;
+  int inked = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    bool ink = false;
+    for (int y = 0; y < image.height() && !ink; ++y)
+      ink = qGray(image.pixel(x, y)) < 128;
+    if (ink) {
+      first = first < 0 ? x : first;
+      last = x;
+      ++inked;
+    }
+  }
+  return last > first ? double(inked) / (last - first + 1) : 0;
+}
+
+// On a scaled display (QT_SCALE_FACTOR; ctest runs this case at 1, 1.5 and 2) the window's font,
+// which its boxes share, is one that Qt draws at the scaled size: the bitmap strike only where it
+// fits.
+TEST(ScaledDisplayTest, WindowFontIsDrawnAtTheDisplaysScale) {
+  const qreal ratio = qApp->devicePixelRatio();
+  const QFont font = QApplication::font();
+  EXPECT_GE(InkedColumnShare(font, ratio), 0.75) << Utf8(font.family()) << " at " << ratio;
+  if (!QFile::exists(QString::fromUtf8(kMsSansSerifFile)))
+    return;
+  EXPECT_EQ(font.family() == QStringLiteral("MS Sans Serif"), ratio == 1) << ratio;
+  // What the bitmap strike would look like here: the measure tells the fault.
+  if (ratio != 1) {
+    EXPECT_LT(InkedColumnShare(WindowFont(), ratio), 0.75) << ratio;
+  }
+}
 
 }  // namespace
 }  // namespace ern::test

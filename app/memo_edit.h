@@ -1,0 +1,151 @@
+// The text box Memo1: plain text that the user may edit and the run log appends to. The text is
+// kept as one string with the start of every line beside it, and only the lines in view are laid
+// out and drawn, so a log of a million lines costs little more than its text, and appending to it
+// costs the same at the millionth line as at the first.
+//
+// Long lines wrap at the width of the box (at a word, or anywhere in a word that does not fit);
+// there is a vertical scroll bar and no horizontal one. The vertical scroll bar counts lines, not
+// rows, so that no line out of view is ever laid out.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+
+namespace ern {
+
+class TMemoEdit : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TMemoEdit(QWidget* parent = nullptr);
+  ~TMemoEdit() override;
+
+  // The whole text; a line feed ends each line but the last.
+  QString toPlainText() const { return text_; }
+  void setPlainText(const QString& text);
+  // The lines: one more than the line feeds.
+  qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
+  // True when the text is empty or ends with a line feed.
+  bool EndsWithEmptyLine() const { return text_.isEmpty() || text_.back() == u'\n'; }
+  // Goes up with every change of the text, the user's and AppendText's alike.
+  quint64 Revision() const { return revision_; }
+
+  // Adds the text at the very end and puts the caret there. Draws nothing: ShowEnd does.
+  void AppendText(QStringView text);
+  // Brings the end of the text into view and draws the box at once, without waiting for the
+  // message loop.
+  void ShowEnd();
+
+  qsizetype CaretPosition() const { return caret_; }
+  // Puts the caret at the position and drops the selection.
+  void SetCaretPosition(qsizetype position);
+  QString SelectedText() const;
+  // The caret in viewport coordinates; empty where the caret's row is out of view.
+  QRect CaretRect() const;
+  // The whole rows that the box shows.
+  int RowsInView() const;
+
+ signals:
+  void textChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ private:
+  // A row of the text: a line and one of the rows that it wraps into.
+  struct RowPos {
+    qsizetype line = 0;
+    int row = 0;
+    friend auto operator<=>(const RowPos&, const RowPos&) = default;
+  };
+
+  qsizetype LineStart(qsizetype line) const { return starts_[static_cast<size_t>(line)]; }
+  // The position of the line's line feed, or the end of the text for the last line.
+  qsizetype LineEnd(qsizetype line) const;
+  qsizetype LineOf(qsizetype position) const;
+  int RowHeight() const;
+  int TextWidth() const;
+  std::unique_ptr<QTextLayout> LayOut(qsizetype line) const;
+  int RowsOf(qsizetype line) const;
+  // The row of a position, and the caret's x there.
+  RowPos RowOfPosition(qsizetype position, qreal* x = nullptr) const;
+  // The position in a row nearest to x.
+  qsizetype PositionInRow(RowPos row, qreal x) const;
+  qsizetype PositionAt(QPoint point) const;
+
+  RowPos RowsUp(RowPos from, int rows) const;
+  RowPos RowsDown(RowPos from, int rows) const;
+  RowPos Top() const { return {top_line_, top_row_}; }
+  // Where the text's last row is the last row in view.
+  RowPos EndTop() const;
+  // The rows from the top of the view down to target, at most limit; -1 above the top.
+  int RowsFromTop(RowPos target, int limit) const;
+  void SetTop(RowPos top);
+  void UpdateScrollRange();
+  void EnsureCaretVisible();
+
+  // A change by the user, as undo and redo take it back and again.
+  struct Edit {
+    qsizetype from = 0;
+    QString removed;
+    QString inserted;
+  };
+  enum class Record { Undo, Redo, None };
+
+  // Every change of the text by the user: replaces [from, to) with the text, and records it.
+  void Replace(qsizetype from, qsizetype to, QStringView with, Record record = Record::Undo);
+  void Undo();
+  void Redo();
+  void ReplaceSelection(QStringView with);
+  void DeleteSelection() { ReplaceSelection(QStringView()); }
+  bool HasSelection() const { return anchor_ != caret_; }
+  void MoveCaret(qsizetype position, bool select, bool keep_column = false);
+  qsizetype NextPosition(qsizetype position, bool words) const;
+  qsizetype PreviousPosition(qsizetype position, bool words) const;
+  qsizetype VerticalMove(int rows);
+  qsizetype RowStart() const;
+  qsizetype RowEnd() const;
+  void SelectWordAt(qsizetype position);
+  void Copy() const;
+  void Paste();
+  void RestartBlink();
+
+  QString text_;
+  std::vector<qsizetype> starts_{0};  // where each line begins
+  quint64 revision_ = 0;
+  qsizetype caret_ = 0;
+  qsizetype anchor_ = 0;  // the other end of the selection
+  qreal column_x_ = -1;   // the x that moves up and down keep; -1: the caret's own
+  qsizetype top_line_ = 0;
+  int top_row_ = 0;
+  RowPos end_top_;  // EndTop() as of the last UpdateScrollRange
+  bool range_stale_ = false;
+  bool setting_scroll_ = false;
+  bool caret_on_ = false;
+  QBasicTimer blink_;
+  // The user's changes; the log's appending at the end moves none of their positions.
+  std::vector<Edit> undo_;
+  std::vector<Edit> redo_;
+};
+
+}  // namespace ern
