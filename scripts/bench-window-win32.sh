@@ -50,7 +50,7 @@ mkdir -p "$work"
 wine_use "$arch" "$build/wine-desktop"
 wine_prefix x11
 cleanup() {
-  "$wineserver" -k 2>/dev/null || true
+  wine_stop
   [ -z "${xvfb_pid:-}" ] || display_stop
   [ "$keep_work" = 1 ] || rm -rf "$work"
 }

@@ -29,12 +29,8 @@ ern=$build/win32/ern.exe
 
 mkdir -p "$out"
 scratch=$(mktemp -d)
-prefixes=()
 cleanup() {
-  local prefix
-  for prefix in "${prefixes[@]}"; do
-    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-  done
+  wine_stop
   [ -z "${xvfb_pid:-}" ] || display_stop
   rm -rf "$scratch"
 }
@@ -78,14 +74,12 @@ run_window() {
 display_start 640x480
 wine_use 32 "$build/wine-desktop"
 wine_prefix x11
-prefixes+=("$WINEPREFIX")
 run_window "$scratch/done" 1-ready 2-done-box 3-done "ЭРН"
 run_window "$scratch/failed" failed-ready 4-error-box 5-failed "$title"
 rm -f "$scratch/failed-ready.xwd"
 
 wine_use 32 "$build/wine-desktop-144"
 wine_prefix x11 144
-prefixes+=("$WINEPREFIX")
 run_window "$scratch/done-144" 6-ready-144dpi 7-done-box-144dpi 8-done-144dpi "ЭРН"
 display_stop
 xvfb_pid=

@@ -62,14 +62,7 @@ check_programs() {
   fi
 }
 
-prefixes=()
-stop_wine() {
-  local prefix
-  for prefix in "${prefixes[@]}"; do
-    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-  done
-}
-trap stop_wine EXIT
+trap wine_stop EXIT
 
 # A Wine prefix of the build's own, made once and then reused; one wine server serves every
 # program of the run in it and ends with the script. A server of the prefix that is still running
@@ -78,7 +71,6 @@ use_prefix() {
   local arch=$1 prefix=$2 driver=$3
   wine_use "$arch" "$prefix"
   wine_prefix "$driver"
-  prefixes+=("$prefix")
   "$wineserver" -p </dev/null >/dev/null 2>&1 || true
   # Wine's own services start with the first program and inherit its standard output: started
   # here, they do not hold a test's output pipe open after the test has ended (ctest would wait).

@@ -3,6 +3,7 @@
 #   wine_use ARCH PREFIX       ARCH 32 or 64: sets WINEPREFIX, WINEARCH and $wine (the loader)
 #   wine_prefix DRIVER [DPI]   makes the prefix once: DRIVER null (no display: the in-process
 #                              window tests) or x11 (a display, Xvfb); DPI 96 unless given
+#   wine_stop                  ends the wine servers of every prefix used since
 #
 # A prefix holds what the window needs of a Windows installation that Wine's own set-up leaves out:
 # Windows' Cyrillic "MS Sans Serif" (Wine's sserifer.fon, registered as Windows registers it) and
@@ -14,6 +15,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8
 wineserver=/usr/lib/wine/wineserver
 wine_fonts=/usr/share/wine/fonts
+
+# Every prefix that wine_prefix has set up in this script; wine_stop ends their servers.
+wine_prefixes=()
+wine_stop() {
+  local prefix
+  for prefix in "${wine_prefixes[@]}"; do
+    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+  done
+}
 
 wine_use() {
   local arch=$1 prefix=$2
@@ -29,6 +39,7 @@ wine_use() {
 
 wine_prefix() {
   local driver=$1 dpi=${2:-96}
+  wine_prefixes+=("$WINEPREFIX")
   local stamp="$WINEPREFIX/.ern-prefix"
   local want="driver=$driver dpi=$dpi fonts=sserifer,marlett"
   if [ -f "$WINEPREFIX/system.reg" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$want" ]; then
