@@ -79,6 +79,13 @@ class TMemoEdit : public QAbstractScrollArea {
     friend auto operator<=>(const RowPos&, const RowPos&) = default;
   };
 
+  // The room between the frame and the text.
+  static constexpr int kLeft = 2;
+  static constexpr int kTop = 1;
+
+  // Line ends as the box keeps them: a line feed alone, for CR LF and a lone CR too.
+  static QString WithLineFeeds(QString text);
+
   qsizetype LineStart(qsizetype line) const { return starts_[static_cast<size_t>(line)]; }
   // The position of the line's line feed, or the end of the text for the last line.
   qsizetype LineEnd(qsizetype line) const;

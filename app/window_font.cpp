@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include "ui/window_layout.h"
+
 namespace ern {
 
 namespace {
@@ -30,7 +32,8 @@ QString FamilyOfFile(const QString& font_file) {
 // counts: a family of that name on Linux may be any substitute.
 QString SystemFamily() {
 #ifdef Q_OS_WIN
-  const QString windows_own = QStringLiteral("MS Sans Serif");
+  const QString windows_own =
+      QString::fromLatin1(ui::kFontFamily.data(), static_cast<qsizetype>(ui::kFontFamily.size()));
   if (QFontDatabase::hasFamily(windows_own))
     return windows_own;
 #endif
@@ -48,7 +51,7 @@ QFont WindowFont(const QString& font_file, qreal device_pixel_ratio) {
   }
   if (!family.isEmpty()) {
     QFont font(family);
-    font.setPixelSize(13);
+    font.setPixelSize(ui::kFontCellHeight);
     return font;
   }
 #ifdef Q_OS_WIN
@@ -58,7 +61,7 @@ QFont WindowFont(const QString& font_file, qreal device_pixel_ratio) {
   QFont font(QStringLiteral("DejaVu Sans"));
 #endif
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
+  font.setPixelSize(ui::kFontCharHeight);
   return font;
 }
 

@@ -375,7 +375,9 @@ INSTANTIATE_TEST_SUITE_P(Fonts, WindowFontTest, testing::Values(true, false),
 
 // The share of the columns between the first and the last inked one that hold ink, for a word
 // drawn in the font at the display's pixel ratio. Letters drawn at their size stand close
-// together; the 13-pixel strike drawn at positions scaled by 2 leaves a gap after every letter.
+// together (0.80 to 0.86 for both fonts); the 13-pixel strike drawn at positions scaled by 1.5
+// or 2 leaves a gap after every letter (0.59, 0.45). (Qt's drawing of that strike at a scale
+// also leaks glyph memory, so the fault itself is not drawn here.)
 double InkedColumnShare(const QFont& font, qreal pixel_ratio) {
   const QString word = QStringLiteral("Упорядочить");
   const QFontMetrics metrics(font);
@@ -416,10 +418,6 @@ TEST(ScaledDisplayTest, WindowFontIsDrawnAtTheDisplaysScale) {
   if (!QFile::exists(QString::fromUtf8(kMsSansSerifFile)))
     return;
   EXPECT_EQ(font.family() == QStringLiteral("MS Sans Serif"), ratio == 1) << ratio;
-  // What the bitmap strike would look like here: the measure tells the fault.
-  if (ratio != 1) {
-    EXPECT_LT(InkedColumnShare(WindowFont(), ratio), 0.75) << ratio;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,331 @@
+#include "app/memo_edit.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTextLayout>
+#include <algorithm>
+#include <limits>
+
+// Memo1 and the user: the caret and the selection by keys and mouse, the clipboard, the context
+// menu, input methods and the blinking caret.
+
+namespace ern {
+
+namespace {
+
+bool IsWordChar(QChar c) {
+  return c.isLetterOrNumber() || c == u'_';
+}
+
+}  // namespace
+
+qsizetype TMemoEdit::NextPosition(qsizetype position, bool words) const {
+  const qsizetype line = LineOf(position);
+  const qsizetype start = LineStart(line);
+  if (position >= LineEnd(line))
+    return std::min(position + 1, text_.size());
+  const auto layout = LayOut(line);
+  return start +
+         layout->nextCursorPosition(static_cast<int>(position - start),
+                                    words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+}
+
+qsizetype TMemoEdit::PreviousPosition(qsizetype position, bool words) const {
+  const qsizetype line = LineOf(position);
+  const qsizetype start = LineStart(line);
+  if (position <= start)
+    return std::max<qsizetype>(position - 1, 0);
+  const auto layout = LayOut(line);
+  return start + layout->previousCursorPosition(
+                     static_cast<int>(position - start),
+                     words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+}
+
+qsizetype TMemoEdit::VerticalMove(int rows) {
+  qreal x = 0;
+  const RowPos from = RowOfPosition(caret_, &x);
+  if (column_x_ < 0)
+    column_x_ = x;
+  const RowPos to = rows > 0 ? RowsDown(from, rows) : RowsUp(from, -rows);
+  return PositionInRow(to, column_x_);
+}
+
+qsizetype TMemoEdit::RowStart() const {
+  const RowPos row = RowOfPosition(caret_);
+  const auto layout = LayOut(row.line);
+  return LineStart(row.line) + layout->lineAt(row.row).textStart();
+}
+
+qsizetype TMemoEdit::RowEnd() const {
+  const RowPos row = RowOfPosition(caret_);
+  return PositionInRow(row, std::numeric_limits<qreal>::max() / 4);
+}
+
+void TMemoEdit::SelectWordAt(qsizetype position) {
+  const qsizetype line = LineOf(position);
+  qsizetype from = position;
+  qsizetype to = position;
+  const qsizetype start = LineStart(line);
+  const qsizetype end = LineEnd(line);
+  while (from > start && IsWordChar(text_[from - 1]))
+    --from;
+  while (to < end && IsWordChar(text_[to]))
+    ++to;
+  if (from == to && to < end)
+    ++to;  // no word here: the character itself
+  anchor_ = from;
+  MoveCaret(to, true);
+}
+
+void TMemoEdit::Copy() const {
+  if (HasSelection())
+    QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void TMemoEdit::Paste() {
+  const QString text = WithLineFeeds(QGuiApplication::clipboard()->text());
+  if (!text.isEmpty())
+    ReplaceSelection(text);
+}
+
+void TMemoEdit::keyPressEvent(QKeyEvent* event) {
+  // Moves of the caret, and the same with Shift, which select.
+  struct Move {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    int kind;
+  };
+  enum {
+    kNextChar,
+    kPreviousChar,
+    kNextWord,
+    kPreviousWord,
+    kNextRow,
+    kPreviousRow,
+    kNextPage,
+    kPreviousPage,
+    kRowStart,
+    kRowEnd,
+    kTextStart,
+    kTextEnd
+  };
+  static const Move kMoves[] = {
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, kNextChar},
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, kPreviousChar},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, kNextWord},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, kPreviousWord},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, kNextRow},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, kPreviousRow},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, kNextPage},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, kPreviousPage},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, kRowStart},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, kRowEnd},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, kTextStart},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, kTextEnd},
+  };
+  for (const Move& move : kMoves) {
+    const bool select = event->matches(move.select);
+    if (!select && !event->matches(move.move))
+      continue;
+    qsizetype to = caret_;
+    bool keep_column = false;
+    switch (move.kind) {
+      case kNextChar:
+      case kNextWord:
+        to = NextPosition(caret_, move.kind == kNextWord);
+        break;
+      case kPreviousChar:
+      case kPreviousWord:
+        to = PreviousPosition(caret_, move.kind == kPreviousWord);
+        break;
+      case kNextRow:
+      case kPreviousRow:
+      case kNextPage:
+      case kPreviousPage: {
+        const int rows = move.kind == kNextRow || move.kind == kPreviousRow ? 1 : RowsInView();
+        to = VerticalMove(move.kind == kNextRow || move.kind == kNextPage ? rows : -rows);
+        keep_column = true;
+        break;
+      }
+      case kRowStart:
+        to = RowStart();
+        break;
+      case kRowEnd:
+        to = RowEnd();
+        break;
+      case kTextStart:
+        to = 0;
+        break;
+      case kTextEnd:
+        to = text_.size();
+        break;
+    }
+    MoveCaret(to, select, keep_column);
+    return;
+  }
+
+  if (event->matches(QKeySequence::Undo)) {
+    Undo();
+  } else if (event->matches(QKeySequence::Redo)) {
+    Redo();
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    anchor_ = 0;
+    MoveCaret(text_.size(), true);
+  } else if (event->matches(QKeySequence::Copy)) {
+    Copy();
+  } else if (event->matches(QKeySequence::Cut)) {
+    Copy();
+    DeleteSelection();
+  } else if (event->matches(QKeySequence::Paste)) {
+    Paste();
+  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    if (!HasSelection())
+      anchor_ = PreviousPosition(caret_, true);
+    DeleteSelection();
+  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    if (!HasSelection())
+      anchor_ = NextPosition(caret_, true);
+    DeleteSelection();
+  } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    ReplaceSelection(u"\n");
+  } else if (event->key() == Qt::Key_Backspace) {
+    if (!HasSelection() && caret_ > 0) {
+      // One code point back, as a text box deletes: a letter and its accent go one by one.
+      anchor_ = caret_ - 1;
+      if (anchor_ > 0 && text_[anchor_].isLowSurrogate() && text_[anchor_ - 1].isHighSurrogate())
+        --anchor_;
+    }
+    DeleteSelection();
+  } else if (event->matches(QKeySequence::Delete)) {
+    if (!HasSelection())
+      anchor_ = NextPosition(caret_, false);
+    DeleteSelection();
+  } else {
+    const QString typed = event->text();
+    const bool printable =
+        !typed.isEmpty() && std::none_of(typed.begin(), typed.end(), [](QChar c) {
+          return c.category() == QChar::Other_Control;
+        });
+    if (!printable) {
+      event->ignore();  // Esc and the like go on to the window
+      return;
+    }
+    ReplaceSelection(typed);
+  }
+}
+
+void TMemoEdit::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  MoveCaret(PositionAt(event->position().toPoint()),
+            event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TMemoEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons().testFlag(Qt::LeftButton))
+    MoveCaret(PositionAt(event->position().toPoint()), true);
+}
+
+void TMemoEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && HasSelection() &&
+      QGuiApplication::clipboard()->supportsSelection())
+    QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+}
+
+void TMemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    SelectWordAt(PositionAt(event->position().toPoint()));
+}
+
+void TMemoEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  const bool selection = HasSelection();
+  menu.addAction(tr("&Undo"), this, [this] { Undo(); })->setEnabled(!undo_.empty());
+  menu.addSeparator();
+  menu.addAction(tr("Cu&t"), this,
+                 [this] {
+                   Copy();
+                   DeleteSelection();
+                 })
+      ->setEnabled(selection);
+  menu.addAction(tr("&Copy"), this, [this] { Copy(); })->setEnabled(selection);
+  menu.addAction(tr("&Paste"), this, [this] { Paste(); })
+      ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  menu.addAction(tr("Delete"), this, [this] { DeleteSelection(); })->setEnabled(selection);
+  menu.addSeparator();
+  menu.addAction(tr("Select All"), this,
+                 [this] {
+                   anchor_ = 0;
+                   MoveCaret(text_.size(), true);
+                 })
+      ->setEnabled(!text_.isEmpty());
+  menu.exec(event->globalPos());
+}
+
+void TMemoEdit::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  RestartBlink();
+}
+
+void TMemoEdit::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  blink_.stop();
+  caret_on_ = false;
+  viewport()->update();
+}
+
+void TMemoEdit::RestartBlink() {
+  caret_on_ = true;
+  const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+  if (hasFocus() && period > 0)
+    blink_.start(period, this);
+  else
+    blink_.stop();
+}
+
+void TMemoEdit::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != blink_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  caret_on_ = !caret_on_;
+  viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
+}
+
+void TMemoEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty())
+    ReplaceSelection(event->commitString());
+  event->accept();
+}
+
+QVariant TMemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const qsizetype line = LineOf(caret_);
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle:
+      return CaretRect().translated(viewport()->pos());
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorPosition:
+      return static_cast<int>(caret_ - LineStart(line));
+    case Qt::ImAnchorPosition:
+      return static_cast<int>(std::clamp(anchor_, LineStart(line), LineEnd(line)) -
+                              LineStart(line));
+    case Qt::ImSurroundingText:
+      return text_.mid(LineStart(line), LineEnd(line) - LineStart(line));
+    case Qt::ImCurrentSelection:
+      return SelectedText();
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
+}  // namespace ern

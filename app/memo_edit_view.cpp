@@ -1,0 +1,266 @@
+#include "app/memo_edit.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <limits>
+
+// Memo1 on the screen: only the lines in view are laid out, by rows of the font's height; the
+// scroll bar counts lines.
+
+namespace ern {
+
+qsizetype TMemoEdit::LineEnd(qsizetype line) const {
+  return line + 1 < LineCount() ? LineStart(line + 1) - 1 : text_.size();
+}
+
+qsizetype TMemoEdit::LineOf(qsizetype position) const {
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
+  return static_cast<qsizetype>(after - starts_.begin()) - 1;
+}
+
+int TMemoEdit::RowHeight() const {
+  return std::max(1, fontMetrics().height());
+}
+
+int TMemoEdit::TextWidth() const {
+  return std::max(1, viewport()->width() - 2 * kLeft);
+}
+
+int TMemoEdit::RowsInView() const {
+  return std::max(1, (viewport()->height() - kTop) / RowHeight());
+}
+
+std::unique_ptr<QTextLayout> TMemoEdit::LayOut(qsizetype line) const {
+  const qsizetype start = LineStart(line);
+  auto layout =
+      std::make_unique<QTextLayout>(text_.mid(start, LineEnd(line) - start), font(), viewport());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout->setTextOption(option);
+  const int height = RowHeight();
+  layout->beginLayout();
+  for (int row = 0;; ++row) {
+    QTextLine text_line = layout->createLine();
+    if (!text_line.isValid())
+      break;
+    text_line.setLineWidth(TextWidth());
+    text_line.setPosition(QPointF(0, row * height));
+  }
+  layout->endLayout();
+  return layout;
+}
+
+int TMemoEdit::RowsOf(qsizetype line) const {
+  return std::max(1, LayOut(line)->lineCount());
+}
+
+TMemoEdit::RowPos TMemoEdit::RowOfPosition(qsizetype position, qreal* x) const {
+  const qsizetype line = LineOf(position);
+  const auto layout = LayOut(line);
+  const int column = static_cast<int>(position - LineStart(line));
+  const QTextLine row = layout->lineForTextPosition(column);
+  if (!row.isValid()) {
+    if (x != nullptr)
+      *x = 0;
+    return {line, 0};
+  }
+  if (x != nullptr)
+    *x = row.cursorToX(column);
+  return {line, row.lineNumber()};
+}
+
+qsizetype TMemoEdit::PositionInRow(RowPos row, qreal x) const {
+  const auto layout = LayOut(row.line);
+  const QTextLine text_line = layout->lineAt(row.row);
+  if (!text_line.isValid())
+    return LineStart(row.line);
+  int column = text_line.xToCursor(x);
+  // The end of a row that wraps is the start of the next one: stay before its last character.
+  const int end = text_line.textStart() + text_line.textLength();
+  if (row.row + 1 < layout->lineCount() && column >= end && end > text_line.textStart())
+    column = end - 1;
+  return LineStart(row.line) + column;
+}
+
+qsizetype TMemoEdit::PositionAt(QPoint point) const {
+  const int height = RowHeight();
+  const int offset = point.y() - kTop;
+  const int rows = offset >= 0 ? offset / height : -((-offset + height - 1) / height);
+  const RowPos row = rows >= 0 ? RowsDown(Top(), rows) : RowsUp(Top(), -rows);
+  return PositionInRow(row, point.x() - kLeft);
+}
+
+TMemoEdit::RowPos TMemoEdit::RowsUp(RowPos from, int rows) const {
+  RowPos at = from;
+  while (rows > 0) {
+    if (at.row >= rows) {
+      at.row -= rows;
+      return at;
+    }
+    rows -= at.row + 1;
+    if (at.line == 0) {
+      at.row = 0;
+      return at;
+    }
+    --at.line;
+    at.row = RowsOf(at.line) - 1;
+  }
+  return at;
+}
+
+TMemoEdit::RowPos TMemoEdit::RowsDown(RowPos from, int rows) const {
+  RowPos at = from;
+  while (rows > 0) {
+    const int in_line = RowsOf(at.line);
+    if (at.row + rows < in_line) {
+      at.row += rows;
+      return at;
+    }
+    rows -= in_line - at.row;
+    if (at.line + 1 >= LineCount()) {
+      at.row = in_line - 1;
+      return at;
+    }
+    ++at.line;
+    at.row = 0;
+  }
+  return at;
+}
+
+TMemoEdit::RowPos TMemoEdit::EndTop() const {
+  const qsizetype last = LineCount() - 1;
+  return RowsUp({last, RowsOf(last) - 1}, RowsInView() - 1);
+}
+
+int TMemoEdit::RowsFromTop(RowPos target, int limit) const {
+  if (target < Top())
+    return -1;
+  int rows = 0;
+  RowPos at = Top();
+  while (at.line < target.line) {
+    rows += RowsOf(at.line) - at.row;
+    if (rows >= limit)
+      return limit;
+    at = {at.line + 1, 0};
+  }
+  return std::min(limit, rows + target.row - at.row);
+}
+
+void TMemoEdit::SetTop(RowPos top) {
+  top = std::min(top, end_top_);
+  top_line_ = top.line;
+  top_row_ = top.row;
+  setting_scroll_ = true;
+  verticalScrollBar()->setValue(
+      static_cast<int>(std::min<qsizetype>(top_line_, std::numeric_limits<int>::max())));
+  setting_scroll_ = false;
+  viewport()->update();
+}
+
+void TMemoEdit::UpdateScrollRange() {
+  range_stale_ = false;
+  end_top_ = EndTop();
+  setting_scroll_ = true;
+  verticalScrollBar()->setRange(
+      0, static_cast<int>(std::min<qsizetype>(end_top_.line, std::numeric_limits<int>::max())));
+  verticalScrollBar()->setPageStep(RowsInView());
+  setting_scroll_ = false;
+  if (end_top_ < Top())
+    SetTop(end_top_);
+}
+
+void TMemoEdit::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  if (!setting_scroll_) {
+    // The user moved the scroll bar: its last place shows the end of the text.
+    const QScrollBar* bar = verticalScrollBar();
+    top_line_ = bar->value();
+    top_row_ = bar->value() == bar->maximum() ? end_top_.row : 0;
+  }
+  viewport()->update();
+}
+
+void TMemoEdit::EnsureCaretVisible() {
+  const RowPos caret = RowOfPosition(caret_);
+  if (caret < Top()) {
+    SetTop(caret);
+    return;
+  }
+  const int rows = RowsInView();
+  if (RowsFromTop(caret, rows) >= rows)
+    SetTop(RowsUp(caret, rows - 1));
+}
+
+QRect TMemoEdit::CaretRect() const {
+  qreal x = 0;
+  const RowPos caret = RowOfPosition(caret_, &x);
+  const int rows = RowsInView() + 1;
+  const int from_top = RowsFromTop(caret, rows);
+  if (from_top < 0 || from_top >= rows)
+    return {};
+  return QRect(kLeft + static_cast<int>(x), kTop + from_top * RowHeight(), 1, RowHeight());
+}
+
+void TMemoEdit::paintEvent(QPaintEvent* event) {
+  if (range_stale_)
+    UpdateScrollRange();
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Text));
+  const QRect clip = event->rect();
+  const int height = RowHeight();
+  const qsizetype selected_from = std::min(anchor_, caret_);
+  const qsizetype selected_to = std::max(anchor_, caret_);
+  const qsizetype caret_line = LineOf(caret_);
+  QTextCharFormat selected;
+  selected.setBackground(palette().brush(QPalette::Highlight));
+  selected.setForeground(palette().brush(QPalette::HighlightedText));
+
+  int y = kTop - top_row_ * height;
+  for (qsizetype line = top_line_; line < LineCount() && y < viewport()->height(); ++line) {
+    const auto layout = LayOut(line);
+    const int rows = std::max(1, layout->lineCount());
+    if (y + rows * height > clip.top()) {
+      const qsizetype start = LineStart(line);
+      const qsizetype end = LineEnd(line);
+      QList<QTextLayout::FormatRange> selections;
+      if (selected_from < end && selected_to > start) {
+        const qsizetype from = std::max(selected_from, start);
+        const qsizetype to = std::min(selected_to, end);
+        selections.append({static_cast<int>(from - start), static_cast<int>(to - from), selected});
+      }
+      const QPointF at(kLeft, y);
+      layout->draw(&painter, at, selections, clip);
+      // A selected line feed shows as a space's width at the end of its line.
+      if (end < text_.size() && selected_from <= end && selected_to > end && layout->lineCount()) {
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        painter.fillRect(QRectF(kLeft + last.naturalTextWidth(), y + last.y(),
+                                fontMetrics().horizontalAdvance(u' '), height),
+                         palette().brush(QPalette::Highlight));
+      }
+      if (caret_on_ && hasFocus() && line == caret_line)
+        layout->drawCursor(&painter, at, static_cast<int>(caret_ - start));
+    }
+    y += rows * height;
+  }
+}
+
+void TMemoEdit::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  const bool at_end = Top() >= end_top_;
+  UpdateScrollRange();
+  if (at_end)
+    SetTop(end_top_);
+}
+
+void TMemoEdit::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    UpdateScrollRange();
+    viewport()->update();
+  }
+}
+
+}  // namespace ern
