@@ -7,8 +7,9 @@
 #
 # Folders (scripts/gen-workfolder.py): "many", 20 MiB in mode both with 4,240 keys, some 156,000
 # log lines ("Заменен"), as in the performance document; with --million also one report of 100 MiB
-# with 280 keys in mode both, more than a million log lines. Each round runs both programs once,
-# each on a fresh copy: ern-batch.exe as a whole process (Wine's start of some 0.3 s included),
+# with 270 keys in mode both (90 exchanges, 3 dates), some 740,000 log lines. Each round runs both
+# programs once, each on a fresh copy: ern-batch.exe as a whole process (Wine's start of some 0.3 s
+# included),
 # ern.exe from the Enter that starts the run to the completion box (polled every 0.1 s). The
 # outputs of the two must be equal. Prints the median and the shortest of the rounds, the ratio
 # window / ern-batch, and the peak memory (VmHWM) of each.
@@ -65,7 +66,7 @@ gen() {
 gen many --size 20 --reports 20 --exchanges 101 --active 101 --unknown 5 --dates 40 --seed 3
 folders=(many)
 if [ "$million" = 1 ]; then
-  gen million --size 100 --reports 1 --exchanges 27 --active 27 --unknown 1 --dates 10 --seed 4
+  gen million --size 100 --reports 1 --exchanges 90 --active 90 --unknown 0 --dates 3 --seed 4
   folders+=(million)
 fi
 

@@ -36,8 +36,8 @@ class TMemoLog : public TRunLog {
   static constexpr std::chrono::milliseconds kShowInterval{40};
   // A box that takes longer to take its lines and draw them (a text box whose cost grows with
   // its text, as Windows' edit control under Wine) waits this many times that long before the
-  // next drawing: the log then costs at most about a tenth of a run however long it grows.
-  static constexpr int kShowCostFactor = 9;
+  // next drawing: the log then costs at most about a twentieth of a run however long it grows.
+  static constexpr int kShowCostFactor = 19;
 
   explicit TMemoLog(TMemoBox& box, Now now = &Clock::now);
 
