@@ -9,9 +9,8 @@
 # log lines ("Заменен"), as in the performance document; with --million also one report of 100 MiB
 # with 270 keys in mode both (90 exchanges, 3 dates), some 740,000 log lines. Each round runs both
 # programs once, each on a fresh copy: ern-batch.exe as a whole process (Wine's start of some 0.3 s
-# included),
-# ern.exe from the Enter that starts the run to the completion box (polled every 0.1 s). The
-# outputs of the two must be equal. Prints the median and the shortest of the rounds, the ratio
+# included), ern.exe from the Enter that starts the run to the completion box (polled every
+# 0.1 s). The outputs of the two must be equal. Prints the median and the shortest of the rounds, the ratio
 # window / ern-batch, and the peak memory (VmHWM) of each.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -112,7 +111,9 @@ window_run() {  # folder -> "seconds peak_kB"
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}') $peak"
 }
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+median() {
+  sort -n | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
 shortest() { sort -n | head -1; }
 
 display_start
