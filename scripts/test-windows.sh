@@ -135,8 +135,8 @@ window_run() {
   window_pid=$!
   {
     window_shown "$title" 120 >/dev/null &&
-      xdotool key Return &&
-      box=$(window_shown "ЭРН" 600) &&
+      xdotool mousemove 1 1 key Return &&
+      box=$(window_shown "ЭРН" 180) &&
       xdotool key Return &&
       window_gone "$box" 60 &&
       xdotool key alt+F4 &&

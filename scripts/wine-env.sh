@@ -118,8 +118,8 @@ window_gone() {
 }
 
 # Starts a window program under Wine in a virtual desktop of the display's size (Wine draws the
-# title bars and takes the keys there, without a window manager), in the current directory; its
-# process id in $window_pid.
+# title bars and takes the keys there, without a window manager: keys go to the X window under the
+# pointer, which the desktop covers), in the current directory; its process id in $window_pid.
 window_start() {
   "$wine" explorer "/desktop=ern,${display_size:-1024x768}" "$@" </dev/null >/dev/null 2>&1 &
   window_pid=$!
