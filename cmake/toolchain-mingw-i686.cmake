@@ -19,4 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Debian has no 32-bit Wine beside wine64 on amd64: this build is linked and checked, not run.
+# Test programs run under 32-bit Wine (Debian's wine32 of the i386 architecture): ctest and
+# add_test put the emulator in front of each of them.
+find_program(ERN_WINE32 NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(ERN_WINE32)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ERN_WINE32})
+endif()

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the window's images as 16-colour PNG files into app/resources/.
+"""Draws the window's images in 16 colours: PNG files for the Qt window into app/resources/, and
+the same images as Windows resources (an icon file and two bitmaps) for the Win32 window into
+win32/resources/.
 
-ern-icon.png  64x64: a diamond of blue and yellow triangles on a transparent ground.
-play.png      36x18: a green check mark, normal at the left, greyed at the right.
-close.png     36x18: a red cross, normal at the left, greyed at the right.
+ern-icon.png, ern.ico   64x64: a diamond of blue and yellow triangles on a transparent ground.
+play.png, play.bmp      36x18: a green check mark, normal at the left, greyed at the right.
+close.png, close.bmp    36x18: a red cross, normal at the left, greyed at the right.
 
 The glyphs keep the classic convention: the colour of their bottom-left pixel (olive) stands for
 the ground and is made transparent when the window loads them.
 
 Only the Python standard library is used; run it again after changing a drawing and commit the
-PNG files it writes.
+files it writes.
 """
 
 import math
@@ -54,6 +56,55 @@ def write_png(path, pixels, transparent=None):
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def dib_rows(pixels, bits):
+    """Rows of palette indices (or of 0/1 for a mask) as a bottom-up device-independent bitmap of
+    the given bits per pixel, every row padded to 4 bytes."""
+    out = bytearray()
+    per_byte = 8 // bits
+    for row in reversed(pixels):
+        line = bytearray()
+        for x in range(0, len(row), per_byte):
+            value = 0
+            for k in range(per_byte):
+                index = row[x + k] if x + k < len(row) else 0
+                value |= index << (8 - bits * (k + 1))
+            line.append(value)
+        while len(line) % 4:
+            line.append(0)
+        out += line
+    return bytes(out)
+
+
+def dib_header(width, height, bits):
+    # BITMAPINFOHEADER and the 16-colour palette (blue, green, red, reserved).
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 0, 0, 16, 16)
+    return header + b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE)
+
+
+def write_bmp(path, pixels):
+    """A 4-bit Windows bitmap file."""
+    height, width = len(pixels), len(pixels[0])
+    info = dib_header(width, height, 4)
+    data = dib_rows(pixels, 4)
+    offset = 14 + len(info)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + data)
+
+
+def write_ico(path, pixels, transparent):
+    """A Windows icon file of one 4-bit image; `transparent` pixels are masked out (black in the
+    image, 1 in the mask)."""
+    height, width = len(pixels), len(pixels[0])
+    image = [[0 if i == transparent else i for i in row] for row in pixels]
+    mask = [[1 if i == transparent else 0 for i in row] for row in pixels]
+    # The height of an icon's bitmap counts the image and its mask.
+    body = dib_header(width, 2 * height, 4) + dib_rows(image, 4) + dib_rows(mask, 1)
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 16, 0, 1, 4, len(body), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(directory + entry + body)
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -118,14 +169,23 @@ def icon():
 
 
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "resources")
-    out = sys.argv[1] if len(sys.argv) > 1 else root
-    os.makedirs(out, exist_ok=True)
-    write_png(os.path.join(out, "ern-icon.png"), icon(), transparent=BLACK)
-    check = [(3.5, 9.5, 7.5, 13.5), (7.5, 13.5, 14.5, 4.5)]
-    write_png(os.path.join(out, "play.png"), glyph_pair(check, GREEN, LIME))
-    cross = [(4.5, 4.5, 13.5, 13.5), (13.5, 4.5, 4.5, 13.5)]
-    write_png(os.path.join(out, "close.png"), glyph_pair(cross, MAROON, RED))
+    repo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    if len(sys.argv) > 1:
+        qt_out = win_out = sys.argv[1]
+    else:
+        qt_out = os.path.join(repo, "app", "resources")
+        win_out = os.path.join(repo, "win32", "resources")
+    os.makedirs(qt_out, exist_ok=True)
+    os.makedirs(win_out, exist_ok=True)
+    diamond = icon()
+    write_png(os.path.join(qt_out, "ern-icon.png"), diamond, transparent=BLACK)
+    write_ico(os.path.join(win_out, "ern.ico"), diamond, transparent=BLACK)
+    check = glyph_pair([(3.5, 9.5, 7.5, 13.5), (7.5, 13.5, 14.5, 4.5)], GREEN, LIME)
+    write_png(os.path.join(qt_out, "play.png"), check)
+    write_bmp(os.path.join(win_out, "play.bmp"), check)
+    cross = glyph_pair([(4.5, 4.5, 13.5, 13.5), (13.5, 4.5, 4.5, 13.5)], MAROON, RED)
+    write_png(os.path.join(qt_out, "close.png"), cross)
+    write_bmp(os.path.join(win_out, "close.bmp"), cross)
 
 
 if __name__ == "__main__":

@@ -20,12 +20,15 @@ packages=(
   strace time  # scripts/bench-run.sh: system calls and peak memory of the measured runs
 )
 
-# Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit) and the 64-bit
-# Wine that runs the 64-bit test programs. GoogleTest comes as source with googletest above.
+# Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit), the 64-bit Wine
+# and the 32-bit one (wine32 of the i386 architecture) that run the test programs of each build,
+# and Xvfb with xdotool for the window ern.exe started from outside. GoogleTest comes as source
+# with googletest above.
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  wine64 wine
+  wine64 wine wine32:i386
   cmake make googletest
+  xvfb xauth xdotool x11-apps fonts-wine
 )
 # The packages: dpkg-shlibdeps (dpkg-dev) computes the .deb's library dependencies, lintian checks
 # it, makensis (nsis) writes the Windows installer, which is a 32-bit program: under Wine it needs

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The Windows builds, cross-compiled with mingw-w64: installs what is missing, builds the core,
-# ern-batch and the test programs for 32-bit Windows (the system's own target: built and checked,
-# not run, since Debian has no 32-bit Wine beside wine64) and for 64-bit Windows, and runs the
-# 64-bit test programs through ctest under wine64 (each program as a few GoogleTest shards, not
-# once per test case: Wine's start costs more than most cases; batch_tests among them, which start
-# ern-batch.exe as a process) and ern-batch.exe over the sample. scripts/test.sh runs it after the
-# Linux builds.
-#   scripts/test-windows.sh
+# ern-batch, the window ern.exe and the test programs for 32-bit Windows (the system's own target)
+# and for 64-bit Windows, checks that every program needs no DLL beyond Windows' own, and runs:
+# - the test programs of each build through ctest under the Wine of its kind (32-bit Wine, wine64),
+#   each program as a few GoogleTest shards (Wine's start costs more than most cases): batch_tests
+#   start ern-batch.exe as a process, win32_tests drive the window in-process without a display;
+# - ern-batch.exe over the sample working folder;
+# - ern.exe of each build as a user starts it, in a display of its own (Xvfb) over a generated
+#   working folder: Enter, the completion box awaited and closed with Enter, Alt+F4; its folder
+#   must then equal that of ern-batch.exe over a copy.
+# scripts/test.sh runs it after the Linux builds.
+#   scripts/test-windows.sh          (ERN_JOBS: parallel jobs, default the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/install-deps.sh --windows
+source scripts/wine-env.sh
 
 jobs=${ERN_JOBS:-$(nproc)}
 started=$SECONDS
@@ -26,12 +31,12 @@ build() {
 }
 
 # Every program is a Windows executable of the expected kind that needs no DLL beyond Windows'
-# own: libgcc, libstdc++ and winpthread are linked in.
+# own: libgcc, libstdc++ and winpthread are linked in. ern.exe is a window program (no console).
 check_programs() {
   local dir=$1 triplet=$2 format=$3
   local programs
   mapfile -t programs < <(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' \
-    -not -path "$dir/wine-prefix/*" | sort)
+    -not -path "$dir/wine-*/*" | sort)
   if [ ${#programs[@]} -eq 0 ]; then
     echo "no programs in $dir" >&2
     return 1
@@ -43,7 +48,7 @@ check_programs() {
       return 1
     fi
     dlls=$("$triplet-objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
-      grep -v -E '^(kernel32|msvcrt|user32|advapi32|shell32|ole32|ws2_32|api-ms-win-.*)\.dll$' ||
+      grep -v -E '^(kernel32|msvcrt|user32|gdi32|advapi32|shell32|ole32|ws2_32|api-ms-win-.*)\.dll$' ||
       true)
     if [ -n "$dlls" ]; then
       echo "$program needs: $dlls" >&2
@@ -51,6 +56,107 @@ check_programs() {
     fi
     echo "  $(basename "$program"): $format, no DLL beyond Windows' own"
   done
+  local headers
+  headers=$("$triplet-objdump" -p "$dir/win32/ern.exe")
+  if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
+    echo "$dir/win32/ern.exe: not a window program" >&2
+    return 1
+  fi
+}
+
+trap wine_stop EXIT
+
+# A Wine prefix of the build's own, made once and then reused; one wine server serves every
+# program of the run in it and ends with the script. A server of the prefix that is still running
+# (from an earlier run or by hand) serves as well.
+use_prefix() {
+  local arch=$1 prefix=$2 driver=$3
+  wine_use "$arch" "$prefix"
+  wine_prefix "$driver"
+  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+  # Wine's own services start with the first program and inherit its standard output: started
+  # here, they do not hold a test's output pipe open after the test has ended (ctest would wait).
+  (unset DISPLAY WAYLAND_DISPLAY; "$wine" wineboot </dev/null >/dev/null 2>&1)
+}
+
+run_tests() {
+  local arch=$1 dir=$2
+  echo "== Windows $arch-bit tests under Wine"
+  # No display: the window's tests draw through Wine's null graphics driver.
+  use_prefix "$arch" "$root/$dir/wine-prefix" null
+  (unset DISPLAY WAYLAND_DISPLAY; ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600)
+}
+
+# The process itself as a scheduled run starts it, with the working folder as its argument: every
+# pending report sorted and archived, the log with Linux's line ends, nothing on standard error.
+batch_over_sample() {
+  local arch=$1 dir=$2
+  echo "== ern-batch.exe ($arch-bit) over the sample working folder"
+  use_prefix "$arch" "$root/$dir/wine-prefix" null
+  local work
+  work=$(mktemp -d)
+  local folder="$work/рабочая папка"
+  cp -r sample "$folder"
+  local pending left archived
+  pending=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+  (cd "$work" && "$wine" "$root/$dir/batch/ern-batch.exe" --mode both "рабочая папка" \
+    >"$work/out.txt" 2>"$work/err.txt") || {
+    echo "ern-batch.exe failed:" >&2
+    cat "$work/err.txt" >&2
+    return 1
+  }
+  left=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+  archived=$(find "$folder/ОТЧЕТЫ/Старые" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
+  if [ -s "$work/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
+    [ "$archived" -ne "$pending" ] || grep -q $'\r' "$work/out.txt" ||
+    ! grep -qx "Обработано файлов отчетов: $pending" "$work/out.txt"; then
+    echo "ern-batch.exe: unexpected result ($pending pending, $left left, $archived archived)" >&2
+    cat "$work/out.txt" "$work/err.txt" >&2
+    return 1
+  fi
+  echo "  $pending reports sorted into $(find "$folder/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
+  rm -rf "$work"
+}
+
+# ern.exe as a user starts it: the window opens, Enter presses the processing button (the focus is
+# on the mode group), the completion box comes and Enter closes it, Alt+F4 closes the window and
+# the program ends with 0. The folder then equals that of ern-batch.exe over a copy of it.
+window_run() {
+  local arch=$1 dir=$2
+  echo "== ern.exe ($arch-bit) under Wine in Xvfb against ern-batch.exe"
+  use_prefix "$arch" "$root/$dir/wine-desktop" x11
+  local work
+  work=$(mktemp -d)
+  python3 scripts/gen-workfolder.py "$work/window" --exchanges 30 --reports 6 --size 4 \
+    --dates 5 >/dev/null
+  cp -r "$work/window" "$work/batch"
+  (cd "$work/batch" && "$wine" "$root/$dir/batch/ern-batch.exe" >"$work/batch.log")
+  display_start
+  local title="ЭРН - Обработка отчетов ВЕЛТ" status=0 box
+  (cd "$work/window" && window_start "$root/$dir/win32/ern.exe" && wait "$window_pid") &
+  window_pid=$!
+  {
+    window_shown "$title" 120 >/dev/null &&
+      xdotool mousemove 1 1 key Return &&
+      box=$(window_shown "ЭРН" 180) &&
+      xdotool key Return &&
+      window_gone "$box" 60 &&
+      xdotool key alt+F4 &&
+      window_wait 60
+  } || status=$?
+  display_stop
+  if [ "$status" -ne 0 ]; then
+    echo "ern.exe ($arch-bit): the run did not go as a user's would" >&2
+    return 1
+  fi
+  if ! diff -r "$work/window" "$work/batch" >"$work/diff.txt"; then
+    echo "ern.exe ($arch-bit) and ern-batch.exe left different folders:" >&2
+    head -20 "$work/diff.txt" >&2
+    return 1
+  fi
+  echo "  the same $(find "$work/window/ОТЧЕТЫ/Новые" -type f | wc -l) output files" \
+    "and $(find "$work/window/ОТЧЕТЫ/Старые" -type f | wc -l) archived reports"
+  rm -rf "$work"
 }
 
 echo "== Windows 32-bit build"
@@ -61,60 +167,11 @@ echo "== Windows 64-bit build"
 build build/win64 cmake/toolchain-mingw-x86_64.cmake
 check_programs build/win64 x86_64-w64-mingw32 pei-x86-64
 
-echo "== Windows 64-bit tests under wine64"
-# A Wine prefix of the build's own, made once (wineboot takes some seconds) and then reused; one
-# wine server serves every test program of the run and ends with it.
-export WINEPREFIX="$root/build/win64/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-# Wine keeps file names, and reads a program's arguments, in the locale's character set; the tests'
-# names are Cyrillic, and a machine without a locale (LANG unset: ASCII) would lose them.
-export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-wine64=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  rm -rf "$WINEPREFIX"
-  "$wine64" wineboot --init >/dev/null 2>&1 || true
-  "$wineserver" -w
-fi
-[ -f "$WINEPREFIX/system.reg" ] || {
-  echo "wineboot did not set up $WINEPREFIX" >&2
-  exit 1
-}
-# (A server of this prefix that is still running, from an earlier run or by hand, serves as well.)
-"$wineserver" -p </dev/null >/dev/null 2>&1 || true
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-# Wine's own services start with the first program and inherit its standard output: started
-# here, they do not hold a test's output pipe open after the test has ended (ctest would wait).
-"$wine64" wineboot </dev/null >/dev/null 2>&1
-
-ctest --test-dir build/win64 --output-on-failure -j "$jobs" --timeout 600
-
-echo "== ern-batch.exe over the sample working folder under wine64"
-# The process itself as a scheduled run starts it, with the working folder as its argument: every
-# pending report sorted and archived, the log with Linux's line ends, nothing on standard error.
-work=$(mktemp -d)
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-folder="$work/рабочая папка"
-cp -r sample "$folder"
-pending=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
-(cd "$work" && "$wine64" "$root/build/win64/batch/ern-batch.exe" --mode both "рабочая папка" \
-  >"$work/out.txt" 2>"$work/err.txt") || {
-  echo "ern-batch.exe failed:" >&2
-  cat "$work/err.txt" >&2
-  exit 1
-}
-left=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
-archived=$(find "$folder/ОТЧЕТЫ/Старые" -maxdepth 1 -type f -iname '*.rpt' | wc -l)
-if [ -s "$work/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
-  [ "$archived" -ne "$pending" ] || grep -q $'\r' "$work/out.txt" ||
-  ! grep -qx "Обработано файлов отчетов: $pending" "$work/out.txt"; then
-  echo "ern-batch.exe: unexpected result ($pending pending, $left left, $archived archived)" >&2
-  cat "$work/out.txt" "$work/err.txt" >&2
-  exit 1
-fi
-echo "  $pending reports sorted into $(find "$folder/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
+run_tests 32 build/win32
+run_tests 64 build/win64
+batch_over_sample 32 build/win32
+batch_over_sample 64 build/win64
+window_run 32 build/win32
+window_run 64 build/win64
 
 echo "== Windows builds and tests: $((SECONDS - started)) s"

@@ -1,5 +1,7 @@
 #include "ui/memo_log.h"
 
+#include <algorithm>
+
 namespace ern::ui {
 
 TMemoLog::TMemoLog(TMemoBox& box, Now now) : box_(box), now_(now) {}
@@ -13,11 +15,12 @@ void TMemoLog::Append(std::string_view line) {
   waiting_ += line;
   lines_waiting_ = true;
   appended_ = true;
-  if (now_() - shown_ >= kShowInterval)
+  if (now_() - shown_ >= wait_)
     ShowAppended();
 }
 
 void TMemoLog::ShowAppended() {
+  const Clock::time_point started = now_();
   if (lines_waiting_) {
     box_.AddAtEnd(waiting_);
     waiting_.clear();
@@ -29,8 +32,9 @@ void TMemoLog::ShowAppended() {
   box_.ShowEnd();
   unshown_ = false;
   // Counted from the end of the drawing, so that a slow display costs a share of the run, not
-  // the whole of it.
+  // the whole of it; the share stays small where the drawing grows slow.
   shown_ = now_();
+  wait_ = std::max<Clock::duration>(kShowInterval, (shown_ - started) * kShowCostFactor);
 }
 
 }  // namespace ern::ui

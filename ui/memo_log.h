@@ -34,14 +34,18 @@ class TMemoLog : public TRunLog {
 
   // The box is drawn at most once per interval while lines come, and once at the end.
   static constexpr std::chrono::milliseconds kShowInterval{40};
+  // A box that takes longer to take its lines and draw them (a text box whose cost grows with
+  // its text, as Windows' edit control under Wine) waits this many times that long before the
+  // next drawing: the log then costs at most about a twentieth of a run however long it grows.
+  static constexpr int kShowCostFactor = 19;
 
   explicit TMemoLog(TMemoBox& box, Now now = &Clock::now);
 
   // Adds the line as a new last line: after a line that the log appended, and after any last
   // line that is not empty, a line break comes first; an empty last line (an empty box, or text
   // that the user ended with Enter) takes the line itself. A lone line feed inside the line stays
-  // in it. The box is drawn when the last drawing is kShowInterval old; until then the line waits
-  // in the log.
+  // in it. The box is drawn when the last drawing is kShowInterval old (or kShowCostFactor times
+  // its cost, where that is longer); until then the line waits in the log.
   void Append(std::string_view line) override;
 
   // Puts every waiting line into the box and draws it: at the end of a start and of a run, before
@@ -56,6 +60,7 @@ class TMemoLog : public TRunLog {
   bool appended_ = false;       // the log has appended a line
   bool unshown_ = false;        // the box holds text that it has not drawn
   Clock::time_point shown_{};
+  Clock::duration wait_ = kShowInterval;  // from shown_ to the next drawing
 };
 
 }  // namespace ern::ui

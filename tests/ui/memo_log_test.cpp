@@ -125,8 +125,8 @@ TEST_F(PaceTest, BoxIsDrawnAtMostOncePerIntervalAndOnceAtTheEnd) {
 }
 
 TEST_F(PaceTest, IntervalCountsFromTheEndOfADrawing) {
-  // A display that takes 30 ms to draw: the next drawing comes 40 ms after that, not 10.
-  memo_.on_show = [this] { Wait(milliseconds(30)); };
+  // A display that takes 2 ms to draw: the next drawing comes 40 ms after that, not 38.
+  memo_.on_show = [this] { Wait(milliseconds(2)); };
   log_.Append("1");
   Wait(milliseconds(39));
   log_.Append("2");
@@ -135,6 +135,27 @@ TEST_F(PaceTest, IntervalCountsFromTheEndOfADrawing) {
   log_.Append("3");
   EXPECT_EQ(memo_.Shows, 2);
   EXPECT_EQ(memo_.Text, "1\n2\n3");
+}
+
+TEST_F(PaceTest, ABoxThatGrowsSlowWaitsLongerSoThatItCostsATwentiethOfTheRun) {
+  // Taking the lines and drawing them costs 30 ms: the next drawing waits 19 times that, 570 ms.
+  memo_.on_show = [this] { Wait(milliseconds(30)); };
+  log_.Append("1");
+  Wait(milliseconds(569));
+  log_.Append("2");
+  EXPECT_EQ(memo_.Shows, 1);
+  Wait(milliseconds(1));
+  log_.Append("3");
+  EXPECT_EQ(memo_.Shows, 2);
+  // Once it is quick again, the interval is back to 40 ms.
+  memo_.on_show = [] {};
+  Wait(milliseconds(570));
+  log_.Append("4");
+  EXPECT_EQ(memo_.Shows, 3);
+  Wait(TMemoLog::kShowInterval);
+  log_.Append("5");
+  EXPECT_EQ(memo_.Shows, 4);
+  EXPECT_EQ(memo_.Text, "1\n2\n3\n4\n5");
 }
 
 TEST_F(PaceTest, AMillionLinesInABurstAreDrawnOncePerInterval) {

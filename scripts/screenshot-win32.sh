@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Screenshots of the window ern.exe under Wine, for developers (not part of the test suite).
+#
+#   scripts/screenshot-win32.sh [OUT]     PNG files into OUT (default /tmp/ern-win32-screenshots)
+#
+# Builds ern.exe for 32-bit Windows (build/win32, as scripts/test-windows.sh does), starts it under
+# Wine in a virtual desktop on Xvfb (Wine draws the title bar there) in copies of sample/, and takes:
+#   1-ready.png         the window as it opens
+#   2-done-box.png      the completion box of a run (Enter on the mode group)
+#   3-done.png          the window after the box is closed with Enter
+#   4-error-box.png     a second folder whose run fails (the archive already holds the report)
+#   5-failed.png        the window after the error box is closed
+#   6-ready-144dpi.png  the window at 144 dots per inch (a Wine prefix set to 144)
+#   7-done-box-144dpi.png, 8-done-144dpi.png   its run
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-/tmp/ern-win32-screenshots}
+build=$repo/build/win32
+
+"$repo/scripts/install-deps.sh" --windows
+source "$repo/scripts/wine-env.sh"
+
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake --no-warn-unused-cli -S "$repo" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target ern -j "${ERN_JOBS:-$(nproc)}" >/dev/null
+ern=$build/win32/ern.exe
+
+mkdir -p "$out"
+scratch=$(mktemp -d)
+cleanup() {
+  wine_stop
+  [ -z "${xvfb_pid:-}" ] || display_stop
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+cp -r "$repo/sample" "$scratch/done"
+cp -r "$repo/sample" "$scratch/failed"
+cp -r "$repo/sample" "$scratch/done-144"
+# The second folder fails at its first report: the archive already holds a file of that name.
+mkdir -p "$scratch/failed/ОТЧЕТЫ/Старые"
+first=$(cd "$scratch/failed/ОТЧЕТЫ" && ls -1 -- *.rpt | head -1)
+cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Старые/$first"
+
+title="ЭРН - Обработка отчетов ВЕЛТ"
+settle() { sleep 1; }
+shoot() { xwd -silent -root >"$scratch/$1.xwd"; }
+
+# One run of the window in folder $1: the pictures $2 (ready), $3 (the box titled $5, which is
+# grabbed on its own as well: the grab of the screen does not always show its contents), $4 (after
+# the box).
+run_window() {
+  local folder=$1 ready=$2 box_picture=$3 after=$4 box_title=$5 main box
+  (cd "$folder" && window_start "$ern" && wait "$window_pid") &
+  window_pid=$!
+  main=$(window_shown "$title" 60)
+  settle
+  shoot "$ready"
+  xdotool key Return
+  box=$(window_shown "$box_title" 60 "$main")
+  settle
+  shoot "$box_picture"
+  xwd -silent -id "$box" >"$scratch/$box_picture.over.xwd"
+  xdotool key Return
+  window_gone "$box" 30
+  settle
+  shoot "$after"
+  xdotool key alt+F4
+  window_wait 30 || true
+}
+
+display_start 640x480
+wine_use 32 "$build/wine-desktop"
+wine_prefix x11
+run_window "$scratch/done" 1-ready 2-done-box 3-done "ЭРН"
+run_window "$scratch/failed" failed-ready 4-error-box 5-failed "$title"
+rm -f "$scratch/failed-ready.xwd"
+
+wine_use 32 "$build/wine-desktop-144"
+wine_prefix x11 144
+run_window "$scratch/done-144" 6-ready-144dpi 7-done-box-144dpi 8-done-144dpi "ЭРН"
+display_stop
+xvfb_pid=
+
+python3 "$repo/scripts/xwd-to-png.py" "$scratch" "$out"

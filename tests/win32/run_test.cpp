@@ -1,0 +1,225 @@
+// Runs from the window: Ready to Done and to Failed, a run refused while another holds the
+// folder, an error of FormCreate before the window opens; the controls, the cursor and the boxes
+// during each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/fault_platform.h"
+#include "sorting/run_lock.h"
+#include "tests/win32/win32_support.h"
+
+namespace ern::test {
+namespace {
+
+using win32::TMainWindow;
+
+// Two call records of hundred 31150, which the exchange Северная owns, on two dates, and a line
+// that is no record.
+const std::vector<std::string> kReport = {
+    "Отчет о разговорах",
+    "01.03.2024 10:15:00 1 31150 2345678 00:03:12",
+    "02.03.2024 11:00:00 2 31150 2345679 00:01:00",
+};
+
+bool BusyCursorShown() {
+  return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+}
+
+class RunTest : public testing::Test {
+ protected:
+  void SetUp() override { WriteOneExchange(); }
+
+  // A click of the mouse on a button: a disabled one takes none.
+  static void Click(const TMainWindow& form, HWND button) {
+    if (IsWindowEnabled(button))
+      SendMessageW(button, BM_CLICK, 0, 0);
+    Pump(form.Handle());
+  }
+
+  WorkFolder folder_;
+};
+
+TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
+  WriteLines("ОТЧЕТЫ/a.rpt", kReport);
+  TMainWindow form;
+  form.Show();
+  EXPECT_EQ(Controls(form), kReady);
+
+  // During the run: at each call of the platform, after the run's first one.
+  std::vector<std::string> while_running;
+  std::vector<bool> busy_while_running;
+  FaultPlatform platform;
+  ScopedPlatform use(platform);
+  for (std::uint64_t call = 1; call <= 40; ++call) {
+    platform.CallAt(call, [&](FaultPlatform::Op, std::uint64_t) {
+      while_running.push_back(Controls(form));
+      busy_while_running.push_back(BusyCursorShown());
+    });
+  }
+  std::string while_box;
+  bool busy_while_box = true;
+  bool window_usable_while_box = true;
+  BoxWatch boxes([&](const TBoxSeen&) {
+    while_box = Controls(form);
+    busy_while_box = BusyCursorShown();
+    window_usable_while_box = IsWindowEnabled(form.Handle()) != FALSE;
+  });
+  Click(form, form.PlayBitBtn);
+
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН");
+  EXPECT_EQ(boxes.Boxes[0].Text, "Выполнено");
+  EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_INFORMATION));
+  EXPECT_EQ(while_box, kRunning);
+  EXPECT_FALSE(busy_while_box);
+  EXPECT_FALSE(window_usable_while_box);
+  ASSERT_FALSE(while_running.empty());
+  for (const std::string& state : while_running)
+    EXPECT_EQ(state, kRunning);
+  for (const bool busy : busy_while_running)
+    EXPECT_TRUE(busy);
+  EXPECT_EQ(Controls(form), kDone);
+  EXPECT_FALSE(BusyCursorShown());
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  EXPECT_EQ(form.State().SortMode, 2);
+  EXPECT_TRUE(TextOf(form.Memo1)
+                  .ends_with("\r\n----- Обработка a.rpt\r\n"
+                             "Создан 0: Северная 01.03.2024\r\n"
+                             "Создан 1: Северная 02.03.2024\r\n"
+                             "Обработано файлов отчетов: 1"))
+      << TextOf(form.Memo1);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"a.rpt"}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/Северная 01.03.2024.rpt"), W(kReport[1]) + "\r\n");
+  // The focus left the disabled button for the next one.
+  EXPECT_EQ(GetFocus(), form.CloseBitBtn);
+
+  // No further run in this process; the exit button closes the window and ends the loop.
+  Click(form, form.PlayBitBtn);
+  EXPECT_EQ(boxes.Boxes.size(), 1u);
+  PressKey(form.Handle(), VK_RETURN);
+  EXPECT_FALSE(IsWindow(form.Handle()));
+}
+
+TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
+  WriteLines("ОТЧЕТЫ/a.rpt", kReport);
+  WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "archived before");
+  TMainWindow form;
+  form.Show();
+  std::string while_box;
+  bool busy_while_box = true;
+  BoxWatch boxes([&](const TBoxSeen&) {
+    while_box = Controls(form);
+    busy_while_box = BusyCursorShown();
+  });
+  PressKey(form.Handle(), VK_RETURN);  // the focus is on the group: the processing button
+
+  ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
+  EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН - Обработка отчетов ВЕЛТ");
+  EXPECT_EQ(boxes.Boxes[0].Text, "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
+  EXPECT_EQ(while_box, kRunning);
+  EXPECT_FALSE(busy_while_box);
+  EXPECT_EQ(Controls(form), kRunning);  // Failed: as during the run
+  EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), "archived before");
+  EXPECT_TRUE(TextOf(form.Memo1)
+                  .ends_with("\r\n----- Обработка a.rpt\r\n"
+                             "Создан 0: Северная 01.03.2024\r\n"
+                             "Создан 1: Северная 02.03.2024"))
+      << TextOf(form.Memo1);
+
+  // Another press runs again, in the same mode, and fails the same way.
+  Click(form, form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes[1].Text, boxes.Boxes[0].Text);
+  EXPECT_EQ(Controls(form), kRunning);
+
+  // The exit button is disabled; the close box (the system menu's Close, Alt+F4) still closes
+  // the window.
+  Click(form, form.CloseBitBtn);
+  EXPECT_TRUE(IsWindow(form.Handle()));
+  SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(Pump(form.Handle()));
+  EXPECT_FALSE(IsWindow(form.Handle()));
+}
+
+TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
+  WriteLines("ОТЧЕТЫ/a.rpt", {kReport[1]});
+  TMainWindow form;
+  form.Show();
+  BoxWatch boxes;
+  {
+    TRunLock other;
+    ASSERT_TRUE(other.TakeOrRaise());
+    Click(form, form.PlayBitBtn);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
+    EXPECT_EQ(boxes.Boxes[0].Text,
+              "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
+                  Utf8(std::filesystem::current_path().wstring()));
+    EXPECT_EQ(Controls(form), kRunning);
+    EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
+  }
+  Click(form, form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes[1].Text, "Выполнено");
+  EXPECT_EQ(Controls(form), kDone);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"a.rpt"}));
+}
+
+TEST_F(RunTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady) {
+  // The passport opens, and reading it fails.
+  FaultPlatform faults;
+  ScopedPlatform use(faults);
+  faults.FailAt(FaultPlatform::Op::Read, 1, winerr::kGenFailure);
+  bool window_open_at_box = true;
+  BoxWatch boxes(
+      [&](const TBoxSeen&) { window_open_at_box = VisibleThreadWindow(L"TMainForm") != nullptr; });
+  TMainWindow form;
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_FALSE(window_open_at_box);
+  EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
+  EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН - Обработка отчетов ВЕЛТ");
+  EXPECT_EQ(boxes.Boxes[0].Text, "I/O error 31.\nСеверная\\pasport.dat");
+  // FormCreate ended at the discovery: the report folders are not made at this start.
+  EXPECT_TRUE(Entries("ОТЧЕТЫ").empty());
+
+  form.Show();
+  EXPECT_EQ(Controls(form), kReady);
+  EXPECT_EQ(form.SelectedModeItem(), 2);
+  EXPECT_EQ(GetFocus(), form.ModeItems[2]);
+}
+
+// The item the user checks is the sort mode of the run, and so names the output file.
+struct ModeCase {
+  int item;
+  const char* output;  // the output file of the record
+};
+
+class RunModeTest : public RunTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(RunModeTest, CheckedItemIsTheSortMode) {
+  WriteLines("ОТЧЕТЫ/a.rpt", {kReport[1]});
+  TMainWindow form;
+  form.Show();
+  // A click on the item, as the mouse gives it.
+  HWND item = form.ModeItems[static_cast<std::size_t>(GetParam().item)];
+  SendMessageW(item, BM_CLICK, 0, 0);
+  Pump(form.Handle());
+  ASSERT_EQ(form.SelectedModeItem(), GetParam().item);
+  BoxWatch boxes;
+  Click(form, form.PlayBitBtn);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(form.State().SortMode, GetParam().item);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), (std::vector<std::string>{GetParam().output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, RunModeTest,
+                         testing::Values(ModeCase{0, "Северная.rpt"}, ModeCase{1, "01.03.2024.rpt"},
+                                         ModeCase{2, "Северная 01.03.2024.rpt"}));
+
+}  // namespace
+}  // namespace ern::test

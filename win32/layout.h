@@ -1,0 +1,40 @@
+// Where the controls stand on Windows: the window's layout (ui/window_layout.h), made for 96 dots
+// per inch, scaled to the screen's, and the items of the mode group placed as a radio group does.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/window_layout.h"
+
+namespace ern::win32 {
+
+// Pixels of the 96-dpi layout at the given dots per inch.
+inline int Scaled(int pixels, int dpi) {
+  return MulDiv(pixels, dpi, ui::kLayoutDotsPerInch);
+}
+inline ui::TPlace Scaled(const ui::TPlace& place, int dpi) {
+  return {Scaled(place.Left, dpi), Scaled(place.Top, dpi), Scaled(place.Width, dpi),
+          Scaled(place.Height, dpi)};
+}
+
+// Item index of the mode group (group: its scaled place) in client coordinates, in one column:
+// below the caption's line (line_height, the font's full height), the room left split evenly
+// among the items.
+inline ui::TPlace ModeItemPlace(const ui::TPlace& group, int line_height, int index, int dpi) {
+  const int room = group.Height - line_height - Scaled(5, dpi);
+  const int item_height = room / ui::kModeItemCount;
+  const int top = line_height + 1 + room % ui::kModeItemCount / 2;
+  return {group.Left + Scaled(8, dpi), group.Top + top + index * item_height,
+          group.Width - Scaled(10, dpi), item_height};
+}
+
+// The dots per inch of the screen, for which the window lays itself out (the program declares
+// itself aware of the system's setting: Windows does not stretch it).
+inline int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : ui::kLayoutDotsPerInch;
+}
+
+}  // namespace ern::win32

@@ -1,0 +1,93 @@
+// The main window on Windows: the window's behaviour (ui/) mapped onto native controls. The
+// controls stand at the layout's places, scaled to the screen's dots per inch, in the window's
+// font; clicks, Enter and Esc and the closing of the window go to the behaviour, and the
+// behaviour's calls come back here as enabled controls, the busy cursor and MessageBoxW boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+
+#include "exchanges/main_state.h"
+#include "ui/main_form_behaviour.h"
+#include "ui/main_view.h"
+#include "win32/glyph_button.h"
+#include "win32/memo_box.h"
+
+namespace ern::win32 {
+
+// The control identifiers (WM_COMMAND).
+enum : int {
+  kModeGroupId = 100,
+  kModeItemId = 101,  // 101 to 103, in the order of the items
+  kMemoId = 104,
+  kPlayId = 105,
+  kCloseId = 106,
+  kBevelId = 107,
+};
+
+class TMainWindow : public ui::TMainView {
+ public:
+  // Builds the window and its controls, hidden, then runs FormCreate; its error box comes before
+  // the window opens. The module holds the glyphs and the icon.
+  explicit TMainWindow(HINSTANCE module = GetModuleHandleW(nullptr));
+  ~TMainWindow() override;
+  TMainWindow(const TMainWindow&) = delete;
+  TMainWindow& operator=(const TMainWindow&) = delete;
+
+  // Shows the window, centred on the screen the first time.
+  void Show();
+
+  HWND Handle() const { return window_; }
+  // The controls, children of the window; the items of ModeRadioGroup stand inside its frame.
+  HWND Bevel1 = nullptr;
+  HWND ModeRadioGroup = nullptr;
+  std::array<HWND, ui::kModeItemCount> ModeItems{};
+  HWND Memo1 = nullptr;
+  HWND PlayBitBtn = nullptr;
+  HWND CloseBitBtn = nullptr;
+
+  // The dots per inch that the window is laid out for, and its font.
+  int Dpi() const { return dpi_; }
+  HFONT Font() const { return font_; }
+  ui::TMainFormBehaviour& Behaviour() { return *behaviour_; }
+  // ExchangeCount, SortMode and Exchanges.
+  TMainState& State() { return behaviour_->State; }
+
+  // TMainView.
+  void SetControls(const ui::TControls& enabled) override;
+  int SelectedModeItem() const override;
+  void SetBusyCursor(bool busy) override;
+  void ShowBox(const ui::TMessageBox& box) override;
+  void CloseWindow() override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void BuildControls();
+  HWND AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
+                  DWORD ex_style, int id, const ui::TPlace& place);
+  void Command(int id, int code);
+  // Enter or Esc on the window or one of its controls; true where it is used up.
+  bool DialogKey(const MSG& key);
+  // The focus on an enabled control after the controls changed; had_focus: the control that had
+  // it before.
+  void KeepFocus(HWND had_focus);
+
+  HINSTANCE module_;
+  HWND window_ = nullptr;
+  int dpi_ = 96;
+  HFONT font_ = nullptr;
+  std::unique_ptr<TGlyph> play_glyph_;
+  std::unique_ptr<TGlyph> close_glyph_;
+  HICON icon_ = nullptr;
+  HICON small_icon_ = nullptr;
+  std::unique_ptr<TEditMemoBox> memo_box_;
+  std::unique_ptr<ui::TMainFormBehaviour> behaviour_;
+  HWND last_focus_ = nullptr;
+  bool busy_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace ern::win32
