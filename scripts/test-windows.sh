@@ -26,7 +26,7 @@ started=$SECONDS
 build() {
   local dir=$1 toolchain=$2
   cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERN_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERN_WERROR=ON -DERN_BUILD_GUI=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
