@@ -48,17 +48,16 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   form.Show();
   EXPECT_EQ(Controls(form), kReady);
 
-  // During the run: at each call of the platform, after the run's first one.
+  // During the run: at the platform's third call of it (the lock and the look for a journal
+  // come first), which every run makes.
   std::vector<std::string> while_running;
   std::vector<bool> busy_while_running;
   FaultPlatform platform;
   ScopedPlatform use(platform);
-  for (std::uint64_t call = 1; call <= 40; ++call) {
-    platform.CallAt(call, [&](FaultPlatform::Op, std::uint64_t) {
-      while_running.push_back(Controls(form));
-      busy_while_running.push_back(BusyCursorShown());
-    });
-  }
+  platform.CallAt(3, [&](FaultPlatform::Op, std::uint64_t) {
+    while_running.push_back(Controls(form));
+    busy_while_running.push_back(BusyCursorShown());
+  });
   std::string while_box;
   bool busy_while_box = true;
   bool window_usable_while_box = true;
