@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "exchanges/main_state.h"
-#include "exchanges/run_log.h"
+#include "sorting/main_state.h"
+#include "files/run_log.h"
 #include "files/line_file.h"
 #include "sorting/journal_format.h"
 #include "sorting/report_journal.h"
