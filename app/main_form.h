@@ -7,7 +7,7 @@
 #include <array>
 
 #include "app/memo_box.h"
-#include "exchanges/main_state.h"
+#include "sorting/main_state.h"
 #include "ui/main_form_behaviour.h"
 #include "ui/main_view.h"
 

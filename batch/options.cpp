@@ -10,11 +10,10 @@ namespace ern::batch {
 
 namespace {
 
-// The modes by the index of the window's radio items.
-constexpr std::array<std::pair<std::string_view, std::int32_t>, 3> kModes{{
-    {"exchange", 0},
-    {"date", 1},
-    {"both", 2},
+constexpr std::array<std::pair<std::string_view, TSortMode>, 3> kModes{{
+    {"exchange", TSortMode::ByExchange},
+    {"date", TSortMode::ByDate},
+    {"both", TSortMode::ByBoth},
 }};
 
 bool SetMode(std::string_view value, TBatchOptions* options) {

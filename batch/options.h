@@ -1,15 +1,16 @@
 // The command line of ern-batch: [--mode exchange|date|both] [DIR], --help, --version.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "sorting/main_state.h"
 
 namespace ern::batch {
 
 struct TBatchOptions {
-  std::int32_t SortMode = 2;  // as the window preselects: by exchange and call date
-  std::string Folder;         // empty: the current directory
+  TSortMode SortMode = TSortMode::ByBoth;  // as the window preselects
+  std::string Folder;                      // empty: the current directory
   bool Help = false;
   bool Version = false;
   std::string Error;  // not empty: the arguments are wrong, and this says why (UTF-8)

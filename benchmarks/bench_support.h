@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchanges/main_state.h"
+#include "sorting/main_state.h"
 #include "files/cp1251.h"
 #include "files/platform.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "exchanges/parse_number.h"
 #include "exchanges/pasport.h"
 #include "files/folders.h"
 #include "files/texts.h"
@@ -17,7 +18,7 @@ bool InFiveDigits(std::int32_t n) {
 
 }  // namespace
 
-void FindExchanges(TMainState& state, TRunLog& log) {
+void FindExchanges(TExchangeRegister& state, TRunLog& log) {
   state.ExchangeCount = 0;
   {
     // An IoError from a passport leaves through here; the listing's destructor ends it.
@@ -29,7 +30,7 @@ void FindExchanges(TMainState& state, TRunLog& log) {
         AddExchange(state, log);
       }
       // All 101 entries filled: the remaining folders are not read.
-      if (state.ExchangeCount >= TMainState::kMaxExchanges)
+      if (state.ExchangeCount >= TExchangeRegister::kMaxExchanges)
         break;
       code = listing.Next(&entry);
     }
@@ -83,7 +84,7 @@ bool LoadPasport(const std::string& folder, TRunLog& log) {
   return true;
 }
 
-void AddExchange(TMainState& state, TRunLog& log) {
+void AddExchange(TExchangeRegister& state, TRunLog& log) {
   // at(): a register already full is a fault of the caller, not a write past the array.
   TPasport& entry = state.Exchanges.at(static_cast<std::size_t>(state.ExchangeCount));
   entry = Pasport;

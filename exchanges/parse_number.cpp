@@ -1,7 +1,7 @@
+#include "exchanges/parse_number.h"
+
 #include <cstdint>
 #include <string>
-
-#include "exchanges/discovery.h"
 
 namespace ern {
 

@@ -37,7 +37,7 @@ std::string IoMessage(std::int32_t code) {
 }
 
 IoError::IoError(std::int32_t code, std::string path)
-    : code_(code), path_(std::move(path)), message_(IoMessage(code)) {}
+    : Error(IoMessage(code), std::move(path)), code_(code) {}
 
 std::int32_t IoStatus() {
   const std::int32_t code = pending.code;

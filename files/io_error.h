@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ern {
 
@@ -18,19 +19,31 @@ enum class Failure {
 // The message that belongs to a code: "File not found", ..., or "I/O error N".
 std::string IoMessage(std::int32_t code);
 
-class IoError : public std::exception {
+// Every error of the system that ends a start or a run: a Windows-1251 message for the error
+// box, and the path it concerned (a file or a folder the user can act on; may be empty). The
+// front ends catch this one base and show FailureText (sorting/failure_text.h).
+class Error : public std::exception {
  public:
-  IoError(std::int32_t code, std::string path);
-  std::int32_t Code() const { return code_; }
-  // The Windows-1251 path that the failed operation concerned; may be empty.
-  const std::string& Path() const { return path_; }
+  Error(std::string message, std::string path)
+      : message_(std::move(message)), path_(std::move(path)) {}
   const std::string& Message() const { return message_; }
+  const std::string& Path() const { return path_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
-  std::int32_t code_;
-  std::string path_;
   std::string message_;
+  std::string path_;
+};
+
+// The error of a failed file operation in raising mode: its code, and the message that follows
+// from the code alone.
+class IoError : public Error {
+ public:
+  IoError(std::int32_t code, std::string path);
+  std::int32_t Code() const { return code_; }
+
+ private:
+  std::int32_t code_;
 };
 
 // Reads the pending IoStatus of this thread and resets it to 0.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "exchanges/discovery.h"
+#include "exchanges/parse_number.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -15,7 +15,7 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-wine fonts-dejavu-core
   x11-apps xdotool  # scripts/screenshot.sh: xwd grabs the window, xdotool presses its keys
-  clang-format clang-tidy
+  clang-format  # scripts/check-format.sh: the sources as .clang-format has them
   clang-16 libclang-rt-16-dev
   strace time  # scripts/bench-run.sh: system calls and peak memory of the measured runs
 )

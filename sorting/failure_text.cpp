@@ -3,16 +3,13 @@
 #include <new>
 
 #include "files/io_error.h"
-#include "sorting/run_lock.h"
 
 namespace ern {
 
 std::string FailureText(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
-  } catch (const IoError& e) {
-    return ErrorText(e.Message(), e.Path());
-  } catch (const RunBusyError& e) {
+  } catch (const Error& e) {
     return ErrorText(e.Message(), e.Path());
   } catch (const std::bad_alloc&) {
     return ErrorText("Out of memory", {});

@@ -10,64 +10,39 @@ std::string ReportJournalPath() {
   return std::string("ОТЧЕТЫ\\.journal"_w);
 }
 
-TJournalFile::~TJournalFile() {
-  Close();
-}
-
-WinError TJournalFile::Close() {
-  if (!open_)
-    return winerr::kSuccess;
-  open_ = false;
-  unsynced_ = false;
-  name_durable_ = false;
-  return platform_->Close(handle_);
-}
+TJournalFile::TJournalFile(std::string path) : path_(std::move(path)), folder_(FolderOf(path_)) {}
 
 void TJournalFile::Raise(WinError error) const {
-  throw IoError(static_cast<std::int32_t>(error), FolderOf(path_));
+  throw IoError(static_cast<std::int32_t>(error), folder_);
 }
 
 void TJournalFile::Append(std::string_view bytes) {
-  if (!open_) {
-    Platform& platform = ActivePlatform();
-    Platform::Handle handle = 0;
-    if (const WinError e =
-            platform.Open(path_, FileAccess::Write, FileCreation::OpenAlways, &handle))
-      Raise(e);
-    platform_ = &platform;
-    handle_ = handle;
-    open_ = true;
+  if (!file_.has_value()) {
+    file_.emplace(path_, FileAccess::Write, FileCreation::OpenAlways, folder_);
     on_disk_ = true;
-    std::uint64_t size = 0;
-    WinError e = platform.Size(handle, &size);
     // The recovery removes every journal before a run starts: one that is there is not ours to
     // overwrite.
-    if (e == winerr::kSuccess && size != 0) {
+    if (file_->Size() != 0) {
+      file_.reset();
       on_disk_ = false;
-      e = winerr::kAlreadyExists;
-    }
-    if (e != winerr::kSuccess) {
-      Close();
-      Raise(e);
+      Raise(winerr::kAlreadyExists);
     }
     // Hidden by its name where names hide; elsewhere the attribute is a courtesy to the staff,
     // and the name matches no report pattern either way.
-    platform.Hide(path_);
+    ActivePlatform().Hide(path_);
+    name_durable_ = false;
   }
-  if (const WinError e =
-          platform_->Write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size())))
-    Raise(e);
+  file_->Write(bytes);
   unsynced_ = true;
 }
 
 void TJournalFile::Commit() {
   if (!unsynced_)
     return;
-  if (const WinError e = platform_->Flush(handle_))
-    Raise(e);
+  file_->Flush();
   // The first commit also makes the journal's own name durable.
   if (!name_durable_) {
-    if (const WinError e = platform_->FlushFolder(FolderOf(path_)))
+    if (const WinError e = ActivePlatform().FlushFolder(folder_))
       Raise(e);
     name_durable_ = true;
   }
@@ -77,21 +52,26 @@ void TJournalFile::Commit() {
 void TJournalFile::Remove(bool durably) {
   if (!on_disk_)
     return;
+  unsynced_ = false;
+  if (file_.has_value()) {
+    TPlatformFile file = std::move(*file_);
+    file_.reset();
+    file.Close();
+  }
   Platform& platform = ActivePlatform();
-  if (const WinError closed = Close())
-    Raise(closed);
   const WinError removed = platform.Remove(path_);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
     Raise(removed);
   on_disk_ = false;
   if (durably) {
-    if (const WinError e = platform.FlushFolder(FolderOf(path_)))
+    if (const WinError e = platform.FlushFolder(folder_))
       Raise(e);
   }
 }
 
 void TJournalFile::Release() {
-  Close();
+  file_.reset();
+  unsynced_ = false;
   on_disk_ = false;
 }
 

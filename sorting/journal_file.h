@@ -2,10 +2,12 @@
 // the run needs it to be.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/platform.h"
+#include "files/platform_file.h"
 
 namespace ern {
 
@@ -14,9 +16,8 @@ std::string ReportJournalPath();
 
 class TJournalFile {
  public:
-  explicit TJournalFile(std::string path) : path_(std::move(path)) {}
+  explicit TJournalFile(std::string path);
   // An open journal file is released as it is: what it holds stays for the recovery.
-  ~TJournalFile();
   TJournalFile(const TJournalFile&) = delete;
   TJournalFile& operator=(const TJournalFile&) = delete;
 
@@ -37,16 +38,14 @@ class TJournalFile {
   void Release();
 
  private:
-  WinError Close();
   [[noreturn]] void Raise(WinError error) const;
 
   std::string path_;
+  std::string folder_;  // "ОТЧЕТЫ": what its errors name
+  std::optional<TPlatformFile> file_;
   bool on_disk_ = false;
-  bool open_ = false;
-  bool unsynced_ = false;         // appended since the last commit
-  bool name_durable_ = false;     // the folder was flushed since the file was created
-  Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
-  Platform::Handle handle_ = 0;
+  bool unsynced_ = false;      // appended since the last commit
+  bool name_durable_ = false;  // the folder was flushed since the file was created
 };
 
 }  // namespace ern

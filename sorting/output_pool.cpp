@@ -16,7 +16,7 @@ namespace {
 std::uint32_t random_state = 0;
 
 // The Windows error for a name too long for its path.
-constexpr std::int32_t kNameTooLong = 206;
+constexpr WinError kNameTooLong = 206;
 
 bool IsDeviceName(std::string_view base) {
   static constexpr std::string_view kDevices[] = {
@@ -87,7 +87,10 @@ std::string OutputPath(std::string_view key) {
   return path;
 }
 
-std::int32_t KeyNameError(std::string_view key) {
+namespace {
+
+// The code a key that cannot name its output file ends the run with; 0 for a plain name.
+WinError KeyNameError(std::string_view key) {
   if (key.empty())
     return winerr::kInvalidName;
   for (char c : key) {
@@ -101,7 +104,14 @@ std::int32_t KeyNameError(std::string_view key) {
   // A longer path would be cut when it is opened, and name another file.
   if (OutputPath(key).size() > LineFile::kMaxPath)
     return kNameTooLong;
-  return 0;
+  return winerr::kSuccess;
+}
+
+}  // namespace
+
+void CheckKeyName(std::string_view key) {
+  if (const WinError e = KeyNameError(key))
+    throw IoError(static_cast<std::int32_t>(e), OutputPath(key));
 }
 
 TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* journal)
@@ -132,7 +142,7 @@ void TOutputPool::Touch(int index, std::string_view path) {
         const auto j = static_cast<std::size_t>(k);
         // A file that cannot be looked at raises when its own slot is touched.
         if (j != i && OutFiles[j].File.GetState() == LineFile::State::Writing &&
-            Record(OutputPath(OutFiles[j].Name), k, true) == winerr::kSuccess)
+            Record(OutputPath(OutFiles[j].Name), k, true))
           touched_[j] = true;
       }
     }
@@ -143,26 +153,28 @@ void TOutputPool::Touch(int index, std::string_view path) {
   touched_[i] = true;
 }
 
-WinError TOutputPool::Record(const std::string& path, int held, bool may_fail) {
+bool TOutputPool::Record(const std::string& path, int held, bool may_fail) {
   if (journal_->Has(path))
-    return winerr::kSuccess;
+    return true;
   std::optional<LineFile::Ending> known;
   if (held >= 0) {
     known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
   } else if (const auto left = endings_.find(cp1251::UpperCase(path)); left != endings_.end()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
-    TReportIdentity now;
-    if (left->second.LastBlock.has_value() && IdentifyReport(path, &now) == winerr::kSuccess &&
-        now.Size == left->second.Size)
+    std::uint64_t size = 0;
+    FileIdentity identity;
+    if (left->second.LastBlock.has_value() &&
+        ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
+        size == left->second.Size)
       known = left->second;
   }
   if (known.has_value() && known->LastBlock.has_value()) {
     journal_->RecordKnown(TJournalEntry{path, true, known->Size, *known->LastBlock});
-    return winerr::kSuccess;
+    return true;
   }
   if (!may_fail) {
     journal_->Record(path);
-    return winerr::kSuccess;
+    return true;
   }
   return journal_->TryRecord(path);
 }
@@ -177,10 +189,10 @@ void TOutputPool::TakeEntriesAhead() {
     search_.SortKeyInto(line, &key);
     // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
     // line itself comes to be routed, as without reading ahead.
-    if (KeyNameError(key) != 0)
+    if (KeyNameError(key))
       return true;
     const std::string path = OutputPath(key);
-    if (!journal_->Has(path) && Record(path, -1, true) == winerr::kSuccess)
+    if (!journal_->Has(path) && Record(path, -1, true))
       ++taken;
     return taken < kMostEntriesAhead;
   });
@@ -201,8 +213,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
       return;
     }
   }
-  if (const std::int32_t error = KeyNameError(key); error != 0)
-    throw IoError(error, OutputPath(key));
+  CheckKeyName(key);
 
   if (OutCount < kSlots) {
     OpenSlot(OutCount, key, line);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "exchanges/main_state.h"
-#include "exchanges/run_log.h"
+#include "sorting/main_state.h"
+#include "files/run_log.h"
 #include "files/line_file.h"
 #include "sorting/journal_format.h"
 #include "sorting/report_journal.h"
@@ -38,8 +38,9 @@ std::string OutputPath(std::string_view key);
 // Whether a key can name its output file: a plain, non-empty file name inside "ОТЧЕТЫ\Новые\",
 // without "\", "/", ":", "*", "?", "<", ">", "|", the double quote or a control byte, whose part
 // before the first "." is no device name (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9 in any
-// case), and whose path fits into 259 characters. Gives 0 or the code that the run ends with.
-std::int32_t KeyNameError(std::string_view key);
+// case), and whose path fits into 259 characters. Raises the IoError that the run ends with
+// otherwise (123, or 206 for a path too long), with the output path.
+void CheckKeyName(std::string_view key);
 
 class TOutputPool {
  public:
@@ -56,7 +57,7 @@ class TOutputPool {
   // path lets the pool take the entries of the report's files ahead of need (see RouteRecord).
   void BeginReport(std::string_view report_path = {});
   // Files the line under its SortKey. Keys that differ only in letter case name one file and
-  // share one slot. A key that cannot name a file raises IoError (KeyNameError, with the output
+  // share one slot. A key that cannot name a file raises IoError (CheckKeyName, with the output
   // path) before anything is opened, closed or drawn.
   void RouteRecord(std::string_view line);
   // Binds the slot to the key, opens the key's file (appending, or creating it where it is
@@ -90,10 +91,10 @@ class TOutputPool {
   }
   // Reads the report ahead and takes the entries of every file its record lines go to.
   void TakeEntriesAhead();
-  // Takes the entry of a file (raising, or giving the code where may_fail), from what the pool
-  // knows where it can: a file held in slot `held` (-1: none) with nothing buffered, or one it
-  // closed and finds as it left it; otherwise by looking at the file.
-  WinError Record(const std::string& path, int held, bool may_fail);
+  // Takes the entry of a file (raising, or giving false where may_fail), from what the pool knows
+  // where it can: a file held in slot `held` (-1: none) with nothing buffered, or one it closed
+  // and finds as it left it; otherwise by looking at the file.
+  bool Record(const std::string& path, int held, bool may_fail);
 
   // The most entries taken ahead for one report: their paths and tails stay in memory.
   static constexpr std::size_t kMostEntriesAhead = 32768;

@@ -8,6 +8,7 @@
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "files/platform.h"
+#include "files/platform_file.h"
 #include "files/texts.h"
 #include "sorting/journal_file.h"
 #include "sorting/journal_format.h"
@@ -22,33 +23,12 @@ namespace {
 // The whole journal file; false where there is none. Errors name the folder, not the hidden
 // file.
 bool ReadJournal(const std::string& path, std::string* bytes) {
-  Platform& platform = ActivePlatform();
-  Platform::Handle handle = 0;
-  WinError error = platform.Open(path, FileAccess::Read, FileCreation::OpenExisting, &handle);
-  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
+  std::optional<TPlatformFile> file =
+      TPlatformFile::OpenExisting(path, FileAccess::Read, ReportFolderPath());
+  if (!file.has_value())
     return false;
-  if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
-  std::uint64_t size = 0;
-  error = platform.Size(handle, &size);
-  bytes->clear();
-  if (error == winerr::kSuccess)
-    bytes->resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (error == winerr::kSuccess && got < bytes->size()) {
-    std::uint32_t count = 0;
-    error = platform.Read(handle, bytes->data() + got,
-                          static_cast<std::uint32_t>(bytes->size() - got), &count);
-    if (count == 0)
-      break;
-    got += count;
-  }
-  bytes->resize(got);
-  const WinError closed = platform.Close(handle);
-  if (error == winerr::kSuccess)
-    error = closed;
-  if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
+  *bytes = file->ReadToEnd();
+  file->Close();
   return true;
 }
 
@@ -62,13 +42,7 @@ std::string ArchivedPath(const std::string& name) {
 
 // Whether the file at path is the report the journal speaks of.
 bool HoldsTheReport(const std::string& path, const TReportIdentity& report) {
-  TReportIdentity now;
-  const WinError error = IdentifyReport(path, &now);
-  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
-    return false;
-  if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), path);
-  return now == report;
+  return IdentifyReport(path) == report;
 }
 
 // A journal of the first version names its report only: a file of that name in "ОТЧЕТЫ" counts
@@ -120,11 +94,7 @@ void TakeBack(const std::vector<TJournalReport>& unfinished, TRunLog& log) {
         entries.push_back(entry);
     }
   }
-  std::string failed;
-  bool changed = false;
-  if (const WinError e = RestoreEntries(entries, &failed, &changed))
-    throw IoError(static_cast<std::int32_t>(e), failed);
-  if (!changed)
+  if (!RestoreEntries(entries))
     return;
   for (const TJournalReport& report : unfinished) {
     if (!report.Entries.empty())
@@ -169,13 +139,14 @@ void RecoverReports(TRunLog& log) {
 
 void RecoverAtStartUp(TRunLog& log) {
   TRunLock lock;
-  const WinError error = lock.Take();
-  if (error == winerr::kPathNotFound || error == winerr::kSharingViolation)
+  try {
+    // A folder the user may not change (unguarded): there may still be nothing to do, and if
+    // there is, the error that keeps it from being done is the one to show.
+    if (lock.Take() == TRunLock::Outcome::NoReportFolder)
+      return;
+  } catch (const RunBusyError&) {
     return;
-  // A folder the user may not change: there may still be nothing to do, and if there is, the
-  // error that keeps it from being done is the one to show.
-  if (error != winerr::kSuccess && !MayNotChange(error))
-    throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
+  }
   RecoverReports(log);
 }
 

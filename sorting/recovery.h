@@ -19,7 +19,7 @@
 // all. A recovery that cannot complete raises IoError and leaves the journal for the next try.
 #pragma once
 
-#include "exchanges/run_log.h"
+#include "files/run_log.h"
 
 namespace ern {
 

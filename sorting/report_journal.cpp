@@ -9,8 +9,14 @@
 
 namespace ern {
 
-WinError IdentifyReport(const std::string& path, TReportIdentity* identity) {
-  return ActivePlatform().Identify(path, &identity->File, &identity->Size);
+std::optional<TReportIdentity> IdentifyReport(const std::string& path) {
+  TReportIdentity identity;
+  const WinError e = ActivePlatform().Identify(path, &identity.File, &identity.Size);
+  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
+    return std::nullopt;
+  if (e != winerr::kSuccess)
+    throw IoError(static_cast<std::int32_t>(e), path);
+  return identity;
 }
 
 void TReportJournal::BeginBatch() {
@@ -40,21 +46,21 @@ const TJournalEntry* TReportJournal::Find(std::string_view path) const {
 }
 
 void TReportJournal::Record(std::string_view path) {
-  if (const WinError error = TryRecord(path))
-    throw IoError(static_cast<std::int32_t>(error), std::string(path));
+  if (!Has(path))
+    RecordKnown(InspectFile(std::string(path)));
 }
 
-WinError TReportJournal::TryRecord(std::string_view path) {
-  std::string upper = cp1251::UpperCase(path);
-  if (recorded_.count(upper) != 0)
-    return winerr::kSuccess;
+bool TReportJournal::TryRecord(std::string_view path) {
+  if (Has(path))
+    return true;
   TJournalEntry entry;
-  if (const WinError error = InspectFile(std::string(path), &entry))
-    return error;
-  Write(JournalEntryLine(batch_, entry));
-  recorded_.emplace(std::move(upper), entries_.size());
-  entries_.push_back(std::move(entry));
-  return winerr::kSuccess;
+  try {
+    entry = InspectFile(std::string(path));
+  } catch (const IoError&) {
+    return false;
+  }
+  RecordKnown(std::move(entry));
+  return true;
 }
 
 void TReportJournal::RecordKnown(TJournalEntry entry) {
@@ -85,10 +91,15 @@ void TReportJournal::Commit() {
     file_->Commit();
 }
 
-WinError TReportJournal::TakeBackReport() {
-  const WinError error = RestoreEntries(entries_);
+bool TReportJournal::TakeBackReport() {
+  bool restored = true;
+  try {
+    RestoreEntries(entries_);
+  } catch (const IoError&) {
+    restored = false;
+  }
   EndReport();
-  return error;
+  return restored;
 }
 
 void TReportJournal::EndReport() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +24,9 @@
 
 namespace ern {
 
-// The identity of the file at path: 0, 2 or 3 (no file there), or the code that kept the
-// platform from telling.
-WinError IdentifyReport(const std::string& path, TReportIdentity* identity);
+// The identity of the file at path; empty where there is none (2, 3). Raises IoError, with the
+// path, where the platform cannot tell.
+std::optional<TReportIdentity> IdentifyReport(const std::string& path);
 
 class TReportJournal {
  public:
@@ -46,9 +47,9 @@ class TReportJournal {
   // come before the file changes. A failure to write raises IoError with the journal's folder,
   // and the entry is not taken.
   void Record(std::string_view path);
-  // Record, but a file that cannot be looked at gives its code instead of raising (nothing is
+  // Record, but a file that cannot be looked at gives false instead of raising (nothing is
   // taken then): for entries taken ahead of need.
-  WinError TryRecord(std::string_view path);
+  bool TryRecord(std::string_view path);
   // Takes an entry whose state the caller knows without looking at the file (a file the run
   // itself holds, or left and finds as it left it). Written as Record writes.
   void RecordKnown(TJournalEntry entry);
@@ -68,8 +69,8 @@ class TReportJournal {
 
   // The report in progress failed: puts its files back (RestoreEntries, durably) and forgets it.
   // Its lines stay in the file, where they do nothing (its files are as they record). Never
-  // raises; gives 0 or the first code.
-  WinError TakeBackReport();
+  // raises; false where a file could not be put back.
+  bool TakeBackReport();
   // The report in progress is read to its end: its entries stay in the file with the batch.
   void EndReport();
   // Every report of the batch is archived: the journal file goes. Not durably: a journal whose

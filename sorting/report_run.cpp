@@ -1,6 +1,7 @@
 #include "sorting/report_run.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,8 @@ void MoveToArchive(const TArchiving& report) {
   const std::int32_t status = IoStatus();
   if (status == 0)
     return;
-  TReportIdentity there;
   if (status != static_cast<std::int32_t>(winerr::kAlreadyExists) ||
-      IdentifyReport(report.Archived, &there) != winerr::kSuccess || there != report.Identity)
+      IdentifyReport(report.Archived) != report.Identity)
     throw IoError(status, report.Path);
   if (const WinError e = ActivePlatform().Remove(report.Path))
     throw IoError(static_cast<std::int32_t>(e), report.Path);
@@ -76,11 +76,13 @@ void MoveToArchive(const TArchiving& report) {
 // Whether the archive holds another file under the report's name: its move would fail, so the
 // run ends at the report, as it would at its move.
 bool ArchiveHoldsAnother(const TArchiving& report) {
-  TReportIdentity there;
-  const WinError error = IdentifyReport(report.Archived, &there);
-  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
-    return false;
-  return error != winerr::kSuccess || there != report.Identity;
+  std::optional<TReportIdentity> there;
+  try {
+    there = IdentifyReport(report.Archived);
+  } catch (const IoError&) {
+    return true;  // something stands there that the move would meet
+  }
+  return there.has_value() && *there != report.Identity;
 }
 
 // The end of a batch: every file its reports changed durable, then the moves, then the moves
@@ -128,8 +130,10 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     file.OpenRead(report.Path, Failure::Raise);
     // The journal names the report by the file it is, so that the recovery does not take
     // another file of that name for it.
-    if (const WinError e = IdentifyReport(report.Path, &report.Identity))
-      throw IoError(static_cast<std::int32_t>(e), report.Path);
+    const std::optional<TReportIdentity> identity = IdentifyReport(report.Path);
+    if (!identity.has_value())
+      throw IoError(static_cast<std::int32_t>(winerr::kFileNotFound), report.Path);
+    report.Identity = *identity;
     journal.Begin(name, report.Identity);
     std::string line;  // its memory serves every line of the report
     while (!file.AtEnd(Failure::Raise)) {
@@ -164,7 +168,7 @@ void RaiseUnlessEnd(std::int32_t code) {
 void ProcessReports(const TMainState& state, TRunLog& log) {
   // One run at a time in a working folder, and never one before the folder is repaired.
   TRunLock lock;
-  if (!lock.TakeOrRaise()) {
+  if (lock.Take() == TRunLock::Outcome::NoReportFolder) {
     // No folder "ОТЧЕТЫ": nothing can be pending.
     log.Append("Файлов отчетов нет"_w);
     return;
@@ -204,7 +208,7 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
     // leaves no trace. The report in progress is taken back; the reports before it in the batch
     // are archived with their lines.
     pool.CloseQuietly();
-    if (journal.TakeBackReport() == winerr::kSuccess) {
+    if (journal.TakeBackReport()) {
       try {
         ArchiveBatch(batch, pool, journal, log);
       } catch (...) {

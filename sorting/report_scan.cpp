@@ -3,9 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "files/io_error.h"
 #include "files/line_file.h"
-#include "files/platform.h"
+#include "files/platform_file.h"
 
 namespace ern {
 
@@ -74,44 +73,20 @@ class TLineSplitter {
 
 void TReportScan::EachLine(const std::string& path,
                            const std::function<bool(std::string_view line)>& each_line) {
-  Platform& platform = ActivePlatform();
-  Platform::Handle handle = 0;
-  if (const WinError e = platform.Open(path, FileAccess::Read, FileCreation::OpenExisting, &handle))
-    throw IoError(static_cast<std::int32_t>(e), path);
   // Released however the scan ends, also by an error of the caller's.
-  struct Release {
-    Platform& platform;
-    Platform::Handle handle;
-    bool done = false;
-    WinError Now() {
-      done = true;
-      return platform.Close(handle);
-    }
-    ~Release() {
-      if (!done)
-        platform.Close(handle);
-    }
-  } release{platform, handle};
+  TPlatformFile file(path, FileAccess::Read, FileCreation::OpenExisting);
   std::vector<char> block(kBlockSize);
   TLineSplitter lines(each_line);
-  WinError error = winerr::kSuccess;
   for (;;) {
-    std::uint32_t got = 0;
-    error = platform.Read(handle, block.data(), static_cast<std::uint32_t>(block.size()), &got);
-    if (error != winerr::kSuccess)
+    const std::uint32_t got = file.Read(block.data(), static_cast<std::uint32_t>(block.size()));
+    if (!lines.Take(block.data(), got))
       break;
-    if (got == 0) {
+    if (got < block.size()) {
       lines.End();
       break;
     }
-    if (!lines.Take(block.data(), got))
-      break;
   }
-  const WinError closed = release.Now();
-  if (error == winerr::kSuccess)
-    error = closed;
-  if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), path);
+  file.Close();
 }
 
 }  // namespace ern

@@ -15,48 +15,43 @@ std::string ReportFolderPath() {
 }
 
 RunBusyError::RunBusyError()
-    : message_("Отчеты в этой папке уже обрабатывает другой запуск программы"_w),
-      path_(WorkingFolderPath()) {}
+    : Error(std::string("Отчеты в этой папке уже обрабатывает другой запуск программы"_w),
+            WorkingFolderPath()) {}
 
 TRunLock::~TRunLock() {
-  Release();
+  if (held_) {
+    held_ = false;
+    platform_->ReleaseLock(RunLockPath(), handle_);
+  }
 }
 
-WinError TRunLock::Take() {
+TRunLock::Outcome TRunLock::Take() {
   if (held_)
-    return winerr::kSuccess;
+    return Outcome::Held;
   Platform& platform = ActivePlatform();
   Platform::Handle handle = 0;
   const WinError error = platform.TakeLock(RunLockPath(), &handle);
-  if (error != winerr::kSuccess)
-    return error;
-  platform_ = &platform;
-  handle_ = handle;
-  held_ = true;
-  return winerr::kSuccess;
-}
-
-bool MayNotChange(WinError error) {
-  return error == winerr::kAccessDenied || error == winerr::kWriteProtect;
-}
-
-bool TRunLock::TakeOrRaise() {
-  const WinError error = Take();
-  if (error == winerr::kSuccess || MayNotChange(error))
-    return true;
+  if (error == winerr::kSuccess) {
+    platform_ = &platform;
+    handle_ = handle;
+    held_ = true;
+    return Outcome::Held;
+  }
   if (error == winerr::kPathNotFound)
-    return false;
+    return Outcome::NoReportFolder;
+  if (error == winerr::kAccessDenied || error == winerr::kWriteProtect)
+    return Outcome::Unguarded;
   if (error == winerr::kSharingViolation)
     throw RunBusyError();
-  // The lock is the system's own file: the user can act on its folder.
   throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
 }
 
-WinError TRunLock::Release() {
+void TRunLock::Release() {
   if (!held_)
-    return winerr::kSuccess;
+    return;
   held_ = false;
-  return platform_->ReleaseLock(RunLockPath(), handle_);
+  if (const WinError e = platform_->ReleaseLock(RunLockPath(), handle_))
+    throw IoError(static_cast<std::int32_t>(e), ReportFolderPath());
 }
 
 }  // namespace ern

@@ -5,9 +5,9 @@
 // however it ends, so a crashed run leaves no lock behind. Between runs nothing is held.
 #pragma once
 
-#include <exception>
 #include <string>
 
+#include "files/io_error.h"
 #include "files/platform.h"
 
 namespace ern {
@@ -18,27 +18,11 @@ std::string RunLockPath();
 // there (the lock, the journal), which the user has never heard of.
 std::string ReportFolderPath();
 
-// Whether a lock could not be made because the user may not change "ОТЧЕТЫ" (5 access denied,
-// 19 write-protected). Such a run goes on unguarded: it cannot change anything there either,
-// since every change of a report's outputs needs the journal in "ОТЧЕТЫ" first, and the first
-// change it tries ends it with that change's own error.
-bool MayNotChange(WinError error);
-
-// Another run holds the working folder. Shown by the front ends as an IoError is: the message,
-// then the working folder on a line of its own.
-class RunBusyError : public std::exception {
+// Another run holds the working folder: the message, then the working folder (its full path, as
+// the staff know it) on a line of its own.
+class RunBusyError : public Error {
  public:
-  // The working folder is the current directory, as the staff know it (full path).
   RunBusyError();
-  // The Windows-1251 message.
-  const std::string& Message() const { return message_; }
-  // The Windows-1251 full path of the working folder; may be empty.
-  const std::string& Path() const { return path_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  std::string message_;
-  std::string path_;
 };
 
 class TRunLock {
@@ -50,15 +34,22 @@ class TRunLock {
   TRunLock(const TRunLock&) = delete;
   TRunLock& operator=(const TRunLock&) = delete;
 
-  // Gives 0 (held), 3 where there is no folder "ОТЧЕТЫ" (nothing is held, and no report can be
-  // pending), 32 where another run holds it, or the code of another failure.
-  WinError Take();
-  // Take, raising: true the run may go on (held, or unguarded where MayNotChange); false no
-  // folder "ОТЧЕТЫ"; RunBusyError where another run holds it; IoError with the path of
-  // "ОТЧЕТЫ" for any other failure.
-  bool TakeOrRaise();
-  // Lets the lock go (nothing where none is held); gives the code of the release.
-  WinError Release();
+  enum class Outcome {
+    Held,
+    // No folder "ОТЧЕТЫ": nothing is held, and no report can be pending.
+    NoReportFolder,
+    // The user may not change "ОТЧЕТЫ" (access denied, a write-protected medium): nothing is
+    // held, and the run goes on unguarded. It cannot change anything there either, since every
+    // change of a report's outputs needs the journal in "ОТЧЕТЫ" first, and every move of a
+    // report needs "ОТЧЕТЫ": the first change it tries ends it with that change's own error.
+    Unguarded,
+  };
+  // Takes the lock. Raises RunBusyError where another run holds it, and IoError with the path of
+  // "ОТЧЕТЫ" (the user knows the folder, not the hidden file) for any other failure.
+  Outcome Take();
+  // Lets the lock go (nothing where none is held). Raises IoError where the release fails: at
+  // most the hidden file stays, which the next run takes over.
+  void Release();
 
   bool Held() const { return held_; }
 

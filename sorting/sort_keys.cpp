@@ -93,24 +93,24 @@ std::string DateKey(std::string_view line) {
 }
 
 std::string SortKey(const TMainState& state, std::string_view line) {
-  switch (state.SortMode) {
-    case 0:
+  switch (SortModeOf(state.SortMode)) {
+    case TSortMode::ByExchange:
       return ExchangeKey(state, line);
-    case 1:
+    case TSortMode::ByDate:
       return DateKey(line);
-    default: {
-      // Built in place: one allocation where the key is too long for the string itself.
-      std::string key = ExchangeKey(state, line);
-      const std::string_view date = line.substr(0, kDateWidth);
-      key.reserve(key.size() + 1 + date.size());
-      key += ' ';
-      key += date;
-      return key;
-    }
+    case TSortMode::ByBoth:
+      break;
   }
+  // Built in place: one allocation where the key is too long for the string itself.
+  std::string key = ExchangeKey(state, line);
+  const std::string_view date = line.substr(0, kDateWidth);
+  key.reserve(key.size() + 1 + date.size());
+  key += ' ';
+  key += date;
+  return key;
 }
 
-TKeySearch::TKeySearch(const TMainState& state) : state_(state) {
+TKeySearch::TKeySearch(const TMainState& state) : state_(state), mode_(SortModeOf(state.SortMode)) {
   const int count = RegisteredCount(state);
   numbers_.reserve(2 * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -150,14 +150,14 @@ void TKeySearch::ExchangeKeyInto(std::string_view line, std::string* key) const 
 
 void TKeySearch::SortKeyInto(std::string_view line, std::string* key) const {
   key->clear();
-  switch (state_.SortMode) {
-    case 0:
+  switch (mode_) {
+    case TSortMode::ByExchange:
       ExchangeKeyInto(line, key);
       break;
-    case 1:
+    case TSortMode::ByDate:
       key->append(line.substr(0, kDateWidth));
       break;
-    default:
+    case TSortMode::ByBoth:
       ExchangeKeyInto(line, key);
       key->push_back(' ');
       key->append(line.substr(0, kDateWidth));

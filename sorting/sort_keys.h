@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchanges/main_state.h"
+#include "sorting/main_state.h"
 
 namespace ern {
 
@@ -15,12 +15,16 @@ inline bool IsRecordLine(std::string_view line) {
   return line.size() >= 27 && line[2] == '.' && line[5] == '.';
 }
 
+// The keys as the rules word them, one line at a time. The run does not use these: it uses
+// TKeySearch below, which gives the same keys faster; these stay as its reference for the tests,
+// the benchmarks and the fuzz model, written as plainly as the rules.
+//
 // The Site of the first exchange whose Number1 or Number2 first occurs at column 23, else
 // "АТС " and columns 23 to 27.
 std::string ExchangeKey(const TMainState& state, std::string_view line);
 // Columns 1 to 10.
 std::string DateKey(std::string_view line);
-// The key for state.SortMode: 0 exchange, 1 date, any other both joined by one space.
+// The key for state.SortMode (SortModeOf): by exchange, by date, or both joined by one space.
 std::string SortKey(const TMainState& state, std::string_view line);
 
 // SortKey for the many lines of one run, which changes neither the register nor SortMode (the
@@ -37,6 +41,7 @@ class TKeySearch {
   void ExchangeKeyInto(std::string_view line, std::string* key) const;
 
   const TMainState& state_;
+  TSortMode mode_;
   // Number1 and Number2 of each exchange in register order, each packed where it has five
   // characters, else a mark that sends the test to the text itself.
   std::vector<std::uint64_t> numbers_;

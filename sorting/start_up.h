@@ -1,8 +1,8 @@
 // What every front end does when it opens a working folder, before any run.
 #pragma once
 
-#include "exchanges/main_state.h"
-#include "exchanges/run_log.h"
+#include "sorting/main_state.h"
+#include "files/run_log.h"
 
 namespace ern {
 

@@ -8,7 +8,7 @@
 // every platform, without a window.
 #pragma once
 
-#include "exchanges/main_state.h"
+#include "sorting/main_state.h"
 #include "ui/keys.h"
 #include "ui/main_view.h"
 #include "ui/memo_log.h"

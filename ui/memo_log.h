@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchanges/run_log.h"
+#include "files/run_log.h"
 
 namespace ern::ui {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-#include "exchanges/main_state.h"
+#include "sorting/main_state.h"
 #include "ui/main_form_behaviour.h"
 #include "ui/main_view.h"
 #include "win32/glyph_button.h"

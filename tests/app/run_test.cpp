@@ -176,7 +176,7 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
   BoxRecorder boxes;
   {
     TRunLock other;
-    ASSERT_TRUE(other.TakeOrRaise());
+    ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
     Press(form.PlayBitBtn);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);

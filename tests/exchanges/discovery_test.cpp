@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "exchanges/discovery.h"
-#include "exchanges/main_state.h"
+#include "exchanges/exchange_register.h"
 #include "exchanges/pasport.h"
-#include "exchanges/run_log.h"
+#include "files/run_log.h"
 #include "files/fault_platform.h"
 #include "files/folders.h"
 #include "files/io_error.h"
@@ -97,7 +97,7 @@ class DiscoveryTest : public testing::Test {
 
   WorkFolder work_;
   RecordingPlatform recorder_{ActivePlatform()};
-  TMainState state_;
+  TExchangeRegister state_;
   TMemoryLog log_;
 };
 
@@ -467,7 +467,7 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
       FaultPlatform fault;
       RecordingPlatform recorder(fault);
       fault.FailAt(op, static_cast<std::uint64_t>(n), winerr::kGenFailure);
-      TMainState state;
+      TExchangeRegister state;
       TMemoryLog log;
       std::optional<std::int32_t> code;
       {
@@ -526,7 +526,7 @@ TEST_F(DiscoveryTest, ListingThatFailsEndsTheDiscovery) {
     FaultPlatform fault;
     RecordingPlatform recorder(fault);
     fault.FailAt(op, op == FaultPlatform::Op::FindFirst ? 1 : 2, winerr::kAccessDenied);
-    TMainState state;
+    TExchangeRegister state;
     TMemoryLog log;
     std::optional<IoError> error;
     {
@@ -588,7 +588,7 @@ TEST_F(DiscoveryTest, AddExchangeQuotesNoSecondHundredOnlyInTheRegister) {
     SCOPED_TRACE(c.cell);
     Pasport = TPasport{"S", c.cell, "1", "77777"};
     const TPasport before = Pasport;
-    TMainState state;
+    TExchangeRegister state;
     state.ExchangeCount = 100;  // the last free entry
     TMemoryLog log;
     AddExchange(state, log);
@@ -602,9 +602,9 @@ TEST_F(DiscoveryTest, AddExchangeQuotesNoSecondHundredOnlyInTheRegister) {
 
 TEST_F(DiscoveryTest, AddExchangeToAFullRegisterIsRefused) {
   Pasport = TPasport{"S", "1", "42101", ""};
-  state_.ExchangeCount = TMainState::kMaxExchanges;
+  state_.ExchangeCount = TExchangeRegister::kMaxExchanges;
   EXPECT_THROW(AddExchange(state_, log_), std::out_of_range);
-  EXPECT_EQ(state_.ExchangeCount, TMainState::kMaxExchanges);
+  EXPECT_EQ(state_.ExchangeCount, TExchangeRegister::kMaxExchanges);
   EXPECT_TRUE(log_.Lines.empty());
 }
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "exchanges/discovery.h"
+#include "exchanges/parse_number.h"
 
 namespace ern {
 namespace {

@@ -39,8 +39,9 @@ class StoppedReport : public testing::Test {
     WriteBytes(OutUtf8("cut"), marked_);
     WriteBytes(OutUtf8("short"), "0123");
     TReportJournal journal;
-    TReportIdentity report;
-    ASSERT_EQ(IdentifyReport(W("ОТЧЕТЫ\\a.rpt"), &report), 0u);
+    const std::optional<TReportIdentity> identity = IdentifyReport(W("ОТЧЕТЫ\\a.rpt"));
+    ASSERT_TRUE(identity.has_value());
+    const TReportIdentity report = *identity;
     journal.Begin("a.rpt", report);
     for (const char* key : {"cut", "short", "new"})
       journal.Record(Out(key));
@@ -135,8 +136,9 @@ TEST_F(StoppedReport, ReportThatLeftOrWasReplacedIsTakenBack) {
     WriteBytes(OutUtf8("new"), created);
     std::filesystem::remove(DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
     // The journal of the report as it is now, before the change.
-    TReportIdentity report;
-    ASSERT_EQ(IdentifyReport(W("ОТЧЕТЫ\\a.rpt"), &report), 0u);
+    const std::optional<TReportIdentity> identity = IdentifyReport(W("ОТЧЕТЫ\\a.rpt"));
+    ASSERT_TRUE(identity.has_value());
+    const TReportIdentity report = *identity;
     WriteJournal(JournalBytes(kBatch, {{"a.rpt", report, JournalEntries()}}));
     c.change();
     EXPECT_EQ(Recover(), kTakenBack);
@@ -304,7 +306,7 @@ TEST_F(StoppedReport, FailedRecoveryAtStartUpStillDiscovers) {
 TEST_F(StoppedReport, StartUpLeavesTheFolderToARunThatHoldsIt) {
   WriteJournal(bytes_);
   TRunLock other;
-  ASSERT_EQ(other.Take(), 0u);
+  ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
   TMainState state;
   TMemoryLog log;
   StartUp(state, log);

@@ -24,7 +24,7 @@ class RunLock : public testing::Test {
 
 TEST_F(RunLock, SecondRunRoutesNothingAndSaysWhy) {
   TRunLock other;
-  ASSERT_EQ(other.Take(), 0u);
+  ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
   state_.SortMode = scenario_.Mode;
   try {
     ProcessReports(state_, log_);
@@ -51,12 +51,12 @@ TEST_F(RunLock, LockFileIsHiddenAndGoesWithTheRun) {
   EXPECT_EQ(RunLockPath(), W("ОТЧЕТЫ\\.lock"));
   {
     TRunLock lock;
-    ASSERT_EQ(lock.Take(), 0u);
+    ASSERT_EQ(lock.Take(), TRunLock::Outcome::Held);
     std::uint32_t attributes = 0;
     ASSERT_EQ(ActivePlatform().Attributes(RunLockPath(), &attributes), 0u);
     EXPECT_NE(attributes & attr::kHidden, 0u);
     TRunLock second;
-    EXPECT_EQ(second.Take(), winerr::kSharingViolation);
+    EXPECT_THROW(second.Take(), RunBusyError);
   }
   EXPECT_EQ(Entries("ОТЧЕТЫ").size(), scenario_.Reports.size() + 2);
   WriteBytes("ОТЧЕТЫ/.lock", "");  // left by a run that died
@@ -69,7 +69,7 @@ TEST_F(RunLock, LockFileIsHiddenAndGoesWithTheRun) {
 TEST_F(RunLock, StartUpHoldsNothingAfterwards) {
   StartUp(state_, log_);
   TRunLock other;
-  EXPECT_EQ(other.Take(), 0u);
+  EXPECT_EQ(other.Take(), TRunLock::Outcome::Held);
 }
 
 // Without "ОТЧЕТЫ" there is nothing to lock and nothing to do.

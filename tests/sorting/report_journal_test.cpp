@@ -187,7 +187,8 @@ TEST_F(ReportJournalFiles, RestoreFromTheBytesAlone) {
   const auto parsed = ParseJournal(JournalBytes(kBatch, {{"a.rpt", kReport, journal.Entries()}}));
   ASSERT_TRUE(parsed.has_value());
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(RestoreEntries((*parsed)[0].Entries), 0u);
+    // The second restore finds every file as recorded already.
+    EXPECT_EQ(RestoreEntries((*parsed)[0].Entries), round == 0);
     EXPECT_EQ(ReadBytes(Output("cut")), marked);
     EXPECT_EQ(ReadBytes(Output("short")), "0123456789");
     EXPECT_EQ(ReadBytes(Output("untouched")), "same");
@@ -207,7 +208,13 @@ TEST_F(ReportJournalFiles, FileShorterThanItsBaseIsLeftAlone) {
   journal.Record(Path("ОТЧЕТЫ\\Новые\\b.rpt"));
   WriteBytes(Output("a"), "short");
   WriteBytes(Output("b"), "bbbbbb");
-  EXPECT_EQ(RestoreEntries(journal.Entries()), 31u);
+  try {
+    RestoreEntries(journal.Entries());
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), 31);
+    EXPECT_EQ(e.Path(), Path("ОТЧЕТЫ\\Новые\\a.rpt"));
+  }
   EXPECT_EQ(ReadBytes(Output("a")), "short");
   EXPECT_EQ(ReadBytes(Output("b")), "bbb");
 }

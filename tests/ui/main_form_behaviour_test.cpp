@@ -222,7 +222,7 @@ TEST_F(BehaviourTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
   Open();
   {
     TRunLock other;
-    ASSERT_TRUE(other.TakeOrRaise());
+    ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
     form_.PlayBitBtnClick();
     ASSERT_EQ(view_.Boxes.size(), 1u);
     EXPECT_EQ(view_.Boxes[0].Icon, ui::TBoxIcon::Stop);

@@ -152,7 +152,7 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
   BoxWatch boxes;
   {
     TRunLock other;
-    ASSERT_TRUE(other.TakeOrRaise());
+    ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
     Click(form, form.PlayBitBtn);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));

@@ -1,4 +1,4 @@
-// The state that the front ends own and the core reads: the exchange register and the sort mode.
+// The exchange register: the valid exchanges that the discovery found, read by the sort keys.
 #pragma once
 
 #include <array>
@@ -8,12 +8,11 @@
 
 namespace ern {
 
-struct TMainState {
+struct TExchangeRegister {
   static constexpr int kMaxExchanges = 101;
 
   std::array<TPasport, kMaxExchanges> Exchanges{};  // entries 0..ExchangeCount-1 are valid
   std::int32_t ExchangeCount = 0;                   // 0..101
-  std::int32_t SortMode = 0;                        // 0 by exchange, 1 by call date, else both
 };
 
 }  // namespace ern
