@@ -1,7 +1,7 @@
 // What the POSIX platform keeps of the names of a folder: a name that differs only in case is
 // found however it came into the folder after the folder's names were learned, and a folder of
 // many files is read once, not for every missing name.
-#include "files/folder_names_posix.h"
+#include "files/posix/folder_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/line_file.h"
+#include "files/posix/posix_platform.h"
 #include "files/texts.h"
 #include "tests/support/work_folder.h"
 
@@ -28,9 +29,11 @@ using test::WriteBytes;
 // Folders of any size are learned here, so that small ones show what large ones do.
 class FolderNames : public testing::Test {
  protected:
-  FolderNames() { posix::LearnFoldersFrom(0); }
-  ~FolderNames() override { posix::LearnFoldersFrom(-1); }
+  long Reads() const { return platform_.FolderNameReads(); }
+
   WorkFolder folder_;
+  PosixPlatform platform_{PosixOptions{.learn_from = 0}};
+  ScopedPlatform use_{platform_};
 };
 
 std::int32_t OpenAppendCode(std::string_view path) {
@@ -114,7 +117,7 @@ TEST_F(FolderNames, AFolderIsReadOnceForManyMissingNames) {
     WriteBytes("ОТЧЕТЫ/Новые/старый " + std::to_string(i) + ".rpt", "");
   // Both folders on the way are learned: "ОТЧЕТЫ" for the other spelling of "Новые".
   EXPECT_EQ(OpenAppendCode("ОТЧЕТЫ\\НОВЫЕ\\первый.rpt"_w), 2);
-  const long reads = posix::FolderNameReads();
+  const long reads = Reads();
   for (int i = 0; i < 100; ++i) {
     const std::string path = std::string("ОТЧЕТЫ\\Новые\\Ключ "_w) + std::to_string(i) + ".rpt";
     EXPECT_EQ(OpenAppendCode(path), 2);
@@ -126,35 +129,35 @@ TEST_F(FolderNames, AFolderIsReadOnceForManyMissingNames) {
     EXPECT_EQ(OpenAppendCode(std::string("ОТЧЕТЫ\\НОВЫЕ\\КЛЮЧ "_w) + std::to_string(i) + ".RPT"),
               0);
   }
-  EXPECT_EQ(posix::FolderNameReads(), reads);
+  EXPECT_EQ(Reads(), reads);
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые").size(), 2100u);
 }
 
 // A small folder is read at every question rather than learned; a large one is learned once.
 TEST_F(FolderNames, OnlyLargeFoldersAreLearned) {
-  posix::LearnFoldersFrom(-1);
+  PosixPlatform platform;
+  ScopedPlatform use(platform);
   WriteBytes("small/a.txt", "");
   for (int i = 0; i < 1000; ++i)
     WriteBytes("large/" + std::string(40, 'x') + std::to_string(i), "");
-  const long reads = posix::FolderNameReads();
+  const long reads = platform.FolderNameReads();
   EXPECT_EQ(OpenAppendCode("small\\b.txt"), 2);
   EXPECT_EQ(OpenAppendCode("small\\c.txt"), 2);
-  EXPECT_EQ(posix::FolderNameReads(), reads);
+  EXPECT_EQ(platform.FolderNameReads(), reads);
   EXPECT_EQ(OpenAppendCode("large\\b.txt"), 2);
   EXPECT_EQ(OpenAppendCode("large\\c.txt"), 2);
-  EXPECT_EQ(posix::FolderNameReads(), reads + 1);
+  EXPECT_EQ(platform.FolderNameReads(), reads + 1);
 }
 
 // Switched off, every missing name is answered by a read of its folder, with the same results.
 TEST_F(FolderNames, SwitchedOffTheFolderIsReadEveryTime) {
   WriteBytes("d/a.txt", "");
-  posix::UseFolderNames(false);
-  const long reads = posix::FolderNameReads();
+  PosixPlatform platform{PosixOptions{.folder_names = false, .learn_from = 0}};
+  ScopedPlatform use(platform);
   EXPECT_EQ(OpenAppendCode("d\\b.txt"), 2);
   WriteBytes("d/b.txt", "");
   EXPECT_EQ(OpenAppendCode("d\\B.TXT"), 0);
-  EXPECT_EQ(posix::FolderNameReads(), reads);
-  posix::UseFolderNames(true);
+  EXPECT_EQ(platform.FolderNameReads(), 0);
 }
 
 // A child process has a watch of its own: what it asks does not take away what the parent has

@@ -1,6 +1,6 @@
 // The POSIX platform: Windows-1251 names on a UTF-8 disk, names without regard to case, the
 // sharing rule, the move that never replaces, and the one table of error numbers.
-#include "files/platform_posix.h"
+#include "files/posix/posix_platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 #include "files/fault_platform.h"
 #include "files/folders.h"
 #include "files/line_file.h"
+#include "files/posix/errors.h"
+#include "files/posix/pattern.h"
 #include "files/texts.h"
 #include "tests/files/as_user.h"
 #include "tests/support/work_folder.h"
@@ -524,8 +526,8 @@ TEST_F(Posix, RemoveMakeFolderAndFlushes) {
 // name's removal.
 class LinkMoves : public Posix {
  protected:
-  LinkMoves() { posix::UseLinkForMoves(true); }
-  ~LinkMoves() override { posix::UseLinkForMoves(false); }
+  PosixPlatform platform_{PosixOptions{.link_for_moves = true}};
+  ScopedPlatform use_{platform_};
 };
 
 TEST_F(LinkMoves, MoveByLinkKeepsTheRules) {
@@ -662,15 +664,14 @@ TEST(PosixErrors, OneTableMapsErrnoToWindowsNumbers) {
     EXPECT_EQ(posix::WinErrorOf(c.err), c.code) << c.err;
 }
 
-TEST(PosixErrors, TheLastErrnoIsKeptBesideTheCode) {
+TEST(PosixErrors, CallsGiveTheMappedCodes) {
   WorkFolder folder;
   MakeFolders("d");
   EXPECT_EQ(NativePlatform().MakeFolder("d\\x\\y"), 3u);
   EXPECT_EQ(NativePlatform().MakeFolder("D"), 183u);
   char buf[1];
   std::uint32_t got = 0;
-  EXPECT_EQ(NativePlatform().Read(-1, buf, 1, &got), 6u);
-  EXPECT_EQ(posix::LastOsError(), EBADF);
+  EXPECT_EQ(NativePlatform().Read(-1, buf, 1, &got), 6u);  // EBADF
 }
 
 TEST(PosixPatterns, WildcardsAsTheListingMatchesThem) {

@@ -1,7 +1,6 @@
 // The platform on Windows: the wide-character file API, with every name converted between
-// Windows-1251 and UTF-16 by the code page's own table, so that what the system sees does not
-// depend on the ANSI code page of the machine it runs on. Error numbers are Windows' own and pass
-// through unchanged.
+// Windows-1251 and UTF-16 (wide_paths.h). Error numbers are Windows' own and pass through
+// unchanged.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,86 +10,18 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-#include "files/cp1251_table.h"
 #include "files/platform.h"
+#include "files/win32/wide_paths.h"
 
 namespace ern {
 
 namespace {
 
-constexpr std::size_t kMaxPathChars = 259;
-
-// The longest full path that every call below takes without the "\\?\" prefix: CreateDirectoryW
-// keeps room for an 8.3 name below MAX_PATH.
-constexpr std::size_t kPlainFullPathLimit = MAX_PATH - 12;
-
-// UTF-16 of Windows-1251 bytes. False for a zero byte and for the one byte that the code page
-// leaves undefined.
-bool Widen(const std::string& text, std::wstring* wide) {
-  wide->clear();
-  wide->reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char32_t code = byte < 0x80 ? byte : cp1251::kHighHalf[byte - 0x80];
-    if (code == 0)
-      return false;
-    wide->push_back(static_cast<wchar_t>(code));
-  }
-  return true;
-}
-
-// Windows-1251 bytes of a UTF-16 name; false where the code page cannot write it.
-bool Narrow(const wchar_t* wide, std::string* text) {
-  text->clear();
-  for (; *wide != L'\0'; ++wide) {
-    const int byte = cp1251::ByteOf(static_cast<char32_t>(*wide));
-    if (byte < 0)
-      return false;
-    text->push_back(static_cast<char>(byte));
-  }
-  return true;
-}
-
-// The full path that Windows makes of a path; the path itself where it cannot.
-std::wstring FullPath(const std::wstring& wide) {
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0)
-    return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed)
-    return wide;
-  full.resize(length);
-  return full;
-}
-
-// The wide form of a path of the system. An empty path is no path (3), except where it names
-// the working directory. A path relative to a deep working directory can come to more than
-// MAX_PATH in full: then the call gets the full path with the "\\?\" prefix, which the length
-// limit of the plain form does not bind. Shorter paths go to Windows as they are.
-WinError WidePath(const std::string& path, std::wstring* wide, bool empty_is_here = false) {
-  if (path.size() > kMaxPathChars)
-    return winerr::kPathNotFound;
-  if (path.empty()) {
-    if (!empty_is_here)
-      return winerr::kPathNotFound;
-    *wide = L".";
-    return winerr::kSuccess;
-  }
-  if (!Widen(path, wide))
-    return winerr::kInvalidName;
-  const std::wstring full = FullPath(*wide);
-  if (full.size() <= kPlainFullPathLimit)
-    return winerr::kSuccess;
-  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
-    *wide = L"\\\\?\\" + full;
-  } else if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 &&
-             full.rfind(L"\\\\.\\", 0) != 0) {
-    *wide = L"\\\\?\\UNC\\" + full.substr(2);
-  }
-  return winerr::kSuccess;
-}
+using win32::FullPath;
+using win32::Narrow;
+using win32::WidePath;
 
 HANDLE AsHandle(Platform::Handle h) {
   return reinterpret_cast<HANDLE>(h);
@@ -118,10 +49,10 @@ WinError NextNamed(HANDLE search, WIN32_FIND_DATAW* data, bool have_data, Folder
 class Win32Platform final : public Platform {
  public:
   // Sharing: every open lets others read (FILE_SHARE_READ) and none lets others write, so a Read
-  // open meets a holder with write access with 32 (its own share mode refuses that holder's
-  // writing), and an open with write access meets any Read or write holder with 32 (their share
-  // modes refuse it writing). An Inspect open shares everything and so conflicts with nobody;
-  // it can read a file held for writing because every writer shares reading.
+  // open meets a holder with write access with kSharingViolation (its own share mode refuses that
+  // holder's writing), and an open with write access meets any Read or write holder with it (their
+  // share modes refuse it writing). An Inspect open shares everything and so conflicts with
+  // nobody; it can read a file held for writing because every writer shares reading.
   WinError Open(const std::string& path, FileAccess access, FileCreation creation,
                 Handle* out) override {
     std::wstring wide;
@@ -228,9 +159,9 @@ class Win32Platform final : public Platform {
     return winerr::kSuccess;
   }
 
-  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces anything (183); it renames a file
+  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces anything (kAlreadyExists); it renames a file
   // onto its own name in another case, which replaces nothing either. A move onto the very same
-  // spelling is no rename at all, and the entry at the new path exists: 183, as anywhere else.
+  // spelling is no rename at all, and the entry at the new path exists: kAlreadyExists, as anywhere else.
   WinError Move(const std::string& from, const std::string& to) override {
     std::wstring wide_from;
     std::wstring wide_to;
@@ -397,9 +328,9 @@ class Win32Platform final : public Platform {
     return winerr::kSuccess;
   }
 
-  // An open that shares nothing: every other open of the file fails with 32 while it is held.
+  // An open that shares nothing: every other open of the file fails with kSharingViolation while it is held.
   // Windows removes the file when its last handle closes, also when the process ends without
-  // closing it. A file whose removal is still under way refuses opens with 5 for a moment.
+  // closing it. A file whose removal is still under way refuses opens with kAccessDenied for a moment.
   WinError TakeLock(const std::string& path, Handle* out) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))

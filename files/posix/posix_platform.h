@@ -1,0 +1,81 @@
+// The platform on Linux: Windows semantics over POSIX calls. NativePlatform() is one of these with
+// the default options; tests make their own with other options and put them in place with
+// ScopedPlatform.
+//
+// Its parts, each in a file of its own beside this one: the error table (errors.h), the wildcard
+// match of the listing (pattern.h), names on the disk without regard to case (paths.h) and what is
+// kept of large folders' names (folder_names.h), attributes (attributes.h), the sharing rule
+// through locks (sharing.h), what is kept of each descriptor (descriptor_table.h), the move that
+// never replaces (rename.h) and writes that leave no half-written block (writes.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/platform.h"
+#include "files/posix/descriptor_table.h"
+#include "files/posix/folder_names.h"
+
+namespace ern {
+
+namespace posix {
+struct Resolved;
+}  // namespace posix
+
+// What the platform does in a way of its choosing: the defaults serve the system; the others let
+// tests and measurements exercise or switch off one way.
+struct PosixOptions {
+  // Moves by a new link and the removal of the old name, as on a file system without the
+  // no-replace rename, also where the file system has it.
+  bool link_for_moves = false;
+  // Keeps the names of large folders (folder_names.h); off, every missing name costs a read of its
+  // folder.
+  bool folder_names = true;
+  // The size (as stat gives it) from which a folder's names are kept.
+  long long learn_from = posix::FolderNames::kLearnFrom;
+};
+
+class PosixPlatform final : public Platform {
+ public:
+  explicit PosixPlatform(const PosixOptions& options = {});
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+                Handle* out) override;
+  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
+  WinError Write(Handle h, const char* buf, std::uint32_t size) override;
+  WinError Size(Handle h, std::uint64_t* size) override;
+  WinError Seek(Handle h, std::uint64_t position) override;
+  WinError Truncate(Handle h) override;
+  WinError Kind(Handle h, FileKind* kind) override;
+  WinError Flush(Handle h) override;
+  WinError Close(Handle h) override;
+  WinError Move(const std::string& from, const std::string& to) override;
+  WinError Remove(const std::string& path) override;
+  WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
+  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
+  WinError MakeFolder(const std::string& path) override;
+  WinError FlushFolder(const std::string& path) override;
+  WinError FlushFiles(const std::vector<Handle>& held,
+                      const std::vector<std::string>& closed) override;
+  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
+  WinError FindNext(FindHandle h, FolderEntry* next) override;
+  void FindEnd(FindHandle h) override;
+  WinError Hide(const std::string& path) override;
+  WinError TakeLock(const std::string& path, Handle* out) override;
+  WinError ReleaseLock(const std::string& path, Handle h) override;
+
+  // How many times a folder has been read to learn its names (0 where they are not kept).
+  long FolderNameReads() const;
+
+ private:
+  WinError Resolve(const std::string& path, posix::Resolved* r, bool allow_empty = false);
+
+  const bool link_for_moves_;
+  std::optional<posix::FolderNames> folder_names_;
+  posix::DescriptorTable descriptors_;
+};
+
+}  // namespace ern

@@ -1,0 +1,84 @@
+#include "files/win32/wide_paths.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "files/cp1251_table.h"
+
+namespace ern::win32 {
+
+namespace {
+
+constexpr std::size_t kMaxPathChars = 259;
+
+// The longest full path that every call of the platform takes without the "\\?\" prefix:
+// CreateDirectoryW keeps room for an 8.3 name below MAX_PATH.
+constexpr std::size_t kPlainFullPathLimit = MAX_PATH - 12;
+
+}  // namespace
+
+bool Widen(const std::string& text, std::wstring* wide) {
+  wide->clear();
+  wide->reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char32_t code = byte < 0x80 ? byte : cp1251::kHighHalf[byte - 0x80];
+    if (code == 0)
+      return false;
+    wide->push_back(static_cast<wchar_t>(code));
+  }
+  return true;
+}
+
+bool Narrow(const wchar_t* wide, std::string* text) {
+  text->clear();
+  for (; *wide != L'\0'; ++wide) {
+    const int byte = cp1251::ByteOf(static_cast<char32_t>(*wide));
+    if (byte < 0)
+      return false;
+    text->push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0)
+    return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed)
+    return wide;
+  full.resize(length);
+  return full;
+}
+
+WinError WidePath(const std::string& path, std::wstring* wide, bool empty_is_here) {
+  if (path.size() > kMaxPathChars)
+    return winerr::kPathNotFound;
+  if (path.empty()) {
+    if (!empty_is_here)
+      return winerr::kPathNotFound;
+    *wide = L".";
+    return winerr::kSuccess;
+  }
+  if (!Widen(path, wide))
+    return winerr::kInvalidName;
+  const std::wstring full = FullPath(*wide);
+  if (full.size() <= kPlainFullPathLimit)
+    return winerr::kSuccess;
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+    *wide = L"\\\\?\\" + full;
+  } else if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 &&
+             full.rfind(L"\\\\.\\", 0) != 0) {
+    *wide = L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return winerr::kSuccess;
+}
+
+}  // namespace ern::win32
