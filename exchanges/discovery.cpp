@@ -24,8 +24,8 @@ void FindExchanges(TExchangeRegister& state, TRunLog& log) {
     // An IoError from a passport leaves through here; the listing's destructor ends it.
     ListFolder listing;
     FolderEntry entry;
-    std::int32_t code = listing.Start("*.*"_w, attr::kFolder, &entry);
-    while (code == 0) {
+    WinError code = listing.Start("*.*"_w, attr::kFolder, &entry);
+    while (!code) {
       if ((entry.Attributes & attr::kFolder) != 0 && LoadPasport(entry.Name, log)) {
         AddExchange(state, log);
       }
@@ -37,7 +37,7 @@ void FindExchanges(TExchangeRegister& state, TRunLog& log) {
     listing.End();
     // A working folder that cannot be listed is no folder without exchanges: every line would
     // go to the fallback key instead of its exchange.
-    if (code != 0 && !ListFolder::IsEnd(code))
+    if (code && !ListFolder::IsEnd(code))
       throw IoError(code, WorkingFolderPath());
   }
   if (state.ExchangeCount == 0) {

@@ -36,7 +36,7 @@ void FaultPlatform::CallAt(std::uint64_t n, Callback callback) {
 void FaultPlatform::Disarm() {
   at_ = 0;
   per_op_fault_ = false;
-  code_ = 0;
+  code_ = winerr::kSuccess;
   callback_ = nullptr;
   fired_ = false;
 }
@@ -54,14 +54,14 @@ WinError FaultPlatform::Count(Op op) {
   const std::uint64_t call = ++calls_;
   const std::uint64_t op_call = ++per_op_[static_cast<std::size_t>(op)];
   if (at_ == 0 || fired_)
-    return 0;
+    return winerr::kSuccess;
   if (per_op_fault_ ? (op != only_op_ || op_call != at_) : call != at_)
-    return 0;
+    return winerr::kSuccess;
   fired_ = true;
   fired_op_ = op;
   if (callback_) {
     callback_(op, call);
-    return 0;
+    return winerr::kSuccess;
   }
   return code_;
 }

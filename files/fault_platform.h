@@ -102,7 +102,7 @@ class FaultPlatform : public Platform {
 
  protected:
   Platform& Inner() { return inner_; }
-  // Counts one call of op; gives the code it must fail with, or 0.
+  // Counts one call of op; gives the code it must fail with, or success.
   WinError Count(Op op);
 
  private:
@@ -113,7 +113,7 @@ class FaultPlatform : public Platform {
   std::uint64_t at_ = 0;
   bool per_op_fault_ = false;
   Op only_op_ = Op::Open;
-  WinError code_ = 0;
+  WinError code_;
   Callback callback_;
   bool fired_ = false;
   Op fired_op_ = Op::Open;

@@ -10,7 +10,7 @@ namespace ern {
 void RenamePath(std::string_view path, std::string_view new_path, Failure mode) {
   const std::string from(path);
   if (const WinError e = ActivePlatform().Move(from, std::string(new_path))) {
-    SetIoStatus(static_cast<std::int32_t>(e), from);
+    SetIoStatus(e, from);
   }
   FinishIo(mode);
 }
@@ -56,7 +56,7 @@ ListFolder::~ListFolder() {
   End();
 }
 
-std::int32_t ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
+WinError ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
                                FolderEntry* entry) {
   End();
   platform_ = &ActivePlatform();
@@ -64,38 +64,37 @@ std::int32_t ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
   accepted_ = accepted;
   FolderEntry found;
   WinError e = p.FindFirst(std::string(pattern), &handle_, &found);
-  if (e != 0)
-    return static_cast<std::int32_t>(e);
+  if (e)
+    return e;
   while (Skipped(found, accepted_)) {
     e = p.FindNext(handle_, &found);
-    if (e != 0) {
+    if (e) {
       // The start reports a code: the listing is released here, End has nothing to do.
       p.FindEnd(handle_);
-      return static_cast<std::int32_t>(e);
+      return e;
     }
   }
   open_ = true;
   *entry = std::move(found);
-  return 0;
+  return winerr::kSuccess;
 }
 
-std::int32_t ListFolder::Next(FolderEntry* entry) {
+WinError ListFolder::Next(FolderEntry* entry) {
   if (!open_)
-    return static_cast<std::int32_t>(winerr::kInvalidHandle);
+    return winerr::kInvalidHandle;
   Platform& p = *platform_;
   FolderEntry found;
   do {
     if (const WinError e = p.FindNext(handle_, &found))
-      return static_cast<std::int32_t>(e);
+      return e;
   } while (Skipped(found, accepted_));
   *entry = std::move(found);
-  return 0;
+  return winerr::kSuccess;
 }
 
-bool ListFolder::IsEnd(std::int32_t code) {
-  return code == static_cast<std::int32_t>(winerr::kFileNotFound) ||
-         code == static_cast<std::int32_t>(winerr::kPathNotFound) ||
-         code == static_cast<std::int32_t>(winerr::kNoMoreFiles);
+bool ListFolder::IsEnd(WinError code) {
+  return code == winerr::kFileNotFound || code == winerr::kPathNotFound ||
+         code == winerr::kNoMoreFiles;
 }
 
 void ListFolder::End() {

@@ -36,16 +36,16 @@ class ListFolder {
   // Gives 0 and the first entry, or a code: 2 no name matches, 3 folder missing, 18 names match
   // but the filter skips them all. The filter skips an entry that carries one of the bits
   // hidden, system, volume label or folder that accepted does not include.
-  std::int32_t Start(std::string_view pattern, std::uint32_t accepted, FolderEntry* entry);
+  WinError Start(std::string_view pattern, std::uint32_t accepted, FolderEntry* entry);
   // Gives 0 and the next entry, or a code (18 after the last).
-  std::int32_t Next(FolderEntry* entry);
+  WinError Next(FolderEntry* entry);
   // Releases the listing; does nothing where the start reported a code.
   void End();
 
   // Whether a code of Start or Next ends a listing as an answer about the folder: 2 (no name
   // matches), 3 (the folder is missing), 18 (no more entries). Any other code means the folder
   // could not be read, and taking it for an empty folder would pass pending work over.
-  static bool IsEnd(std::int32_t code);
+  static bool IsEnd(WinError code);
 
  private:
   Platform* platform_ = nullptr;  // the platform that started the listing

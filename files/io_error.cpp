@@ -25,11 +25,11 @@ std::string IoMessage(std::int32_t code) {
       return "Too many open files";
     case 5:
       return "File access denied";
-    case 100:
+    case rterr::kReadBeyondEnd:
       return "Read beyond end of file";
-    case 101:
+    case rterr::kDiskFull:
       return "Disk full";
-    case 106:
+    case rterr::kInvalidNumericInput:
       return "Invalid numeric input";
     default:
       return "I/O error " + std::to_string(code);

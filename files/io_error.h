@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "files/win_error.h"
+
 namespace ern {
 
 // How an operation reports a failure, chosen at each call.
@@ -15,6 +17,21 @@ enum class Failure {
   Status,  // set the pending IoStatus and return; the caller reads IoStatus()
   Raise,   // as Status, then raise the pending code (if any) as an IoError
 };
+
+// The codes of the runtime itself, which the pending IoStatus holds beside the Windows numbers.
+namespace rterr {
+inline constexpr std::int32_t kReadBeyondEnd = 100;
+inline constexpr std::int32_t kDiskFull = 101;
+inline constexpr std::int32_t kFileNotOpen = 103;
+inline constexpr std::int32_t kNotOpenForInput = 104;
+inline constexpr std::int32_t kNotOpenForOutput = 105;
+inline constexpr std::int32_t kInvalidNumericInput = 106;
+}  // namespace rterr
+
+// The code of the pending IoStatus and of IoError for a Windows error: its number.
+constexpr std::int32_t IoCode(WinError e) {
+  return static_cast<std::int32_t>(e.Code());
+}
 
 // The message that belongs to a code: "File not found", ..., or "I/O error N".
 std::string IoMessage(std::int32_t code);
@@ -40,6 +57,7 @@ class Error : public std::exception {
 class IoError : public Error {
  public:
   IoError(std::int32_t code, std::string path);
+  IoError(WinError e, std::string path) : IoError(IoCode(e), std::move(path)) {}
   std::int32_t Code() const { return code_; }
 
  private:
@@ -52,6 +70,9 @@ std::int32_t IoStatus();
 // For the operations of the layer: record a failure as pending (replacing any pending code),
 // with the path it concerned.
 void SetIoStatus(std::int32_t code, const std::string& path);
+inline void SetIoStatus(WinError e, const std::string& path) {
+  SetIoStatus(IoCode(e), path);
+}
 
 // For the operations of the layer, at their return: in raising mode, raise what is pending.
 void FinishIo(Failure mode);

@@ -27,7 +27,7 @@ void LineFile::Abandon() {
 }
 
 void LineFile::Report(WinError code) {
-  SetIoStatus(static_cast<std::int32_t>(code), path_);
+  SetIoStatus(code, path_);
 }
 
 bool LineFile::Begin(std::string_view path) {
@@ -62,12 +62,13 @@ bool LineFile::OpenForWriting(FileAccess access, FileCreation creation) {
     return false;
   }
   FileKind kind = FileKind::Unknown;
-  WinError e = p.Kind(h, &kind);
-  if (e == 0 && kind == FileKind::Unknown)
-    e = kNotOpenForWriting;
-  if (e != 0) {
+  const WinError e = p.Kind(h, &kind);
+  if (e || kind == FileKind::Unknown) {
     p.Close(h);
-    Report(e);
+    if (e)
+      Report(e);
+    else
+      SetIoStatus(rterr::kNotOpenForOutput, path_);
     return false;
   }
   handle_ = h;
@@ -205,7 +206,7 @@ void LineFile::ReadLine(std::string* out, Failure mode) {
   std::string& line = *out;
   line.clear();
   if (state_ != State::Reading) {
-    SetIoStatus(kNotOpenForReading, path_);
+    SetIoStatus(rterr::kNotOpenForInput, path_);
     FinishIo(mode);
     return;
   }
@@ -243,7 +244,7 @@ void LineFile::ReadLine(std::string* out, Failure mode) {
 bool LineFile::AtEnd(Failure mode) {
   bool end = true;
   if (state_ != State::Reading) {
-    SetIoStatus(kNotOpenForReading, path_);
+    SetIoStatus(rterr::kNotOpenForInput, path_);
   } else if (pos_ < fill_ || Fill()) {
     end = buffer_[pos_] == kEndMark;
   }
@@ -308,7 +309,7 @@ bool LineFile::Put(const char* bytes, std::size_t size) {
 
 void LineFile::WriteLine(std::string_view line, Failure mode) {
   if (state_ != State::Writing) {
-    SetIoStatus(kNotOpen, path_);
+    SetIoStatus(rterr::kFileNotOpen, path_);
   } else {
     static constexpr char kLineEnd[2] = {kCr, kLf};
     if (Put(line.data(), line.size()) && Put(kLineEnd, 2) && char_device_)
@@ -319,7 +320,7 @@ void LineFile::WriteLine(std::string_view line, Failure mode) {
 
 void LineFile::Flush(Failure mode) {
   if (state_ != State::Writing) {
-    SetIoStatus(kNotOpen, path_);
+    SetIoStatus(rterr::kFileNotOpen, path_);
   } else {
     HandOver();
   }
@@ -328,7 +329,7 @@ void LineFile::Flush(Failure mode) {
 
 void LineFile::Sync(Failure mode) {
   if (state_ != State::Writing) {
-    SetIoStatus(kNotOpen, path_);
+    SetIoStatus(rterr::kFileNotOpen, path_);
   } else if (HandOver()) {
     if (const WinError e = platform_->Flush(handle_))
       Report(e);
@@ -338,7 +339,7 @@ void LineFile::Sync(Failure mode) {
 
 void LineFile::CloseFile(Failure mode) {
   if (state_ == State::Closed) {
-    SetIoStatus(kNotOpen, path_);
+    SetIoStatus(rterr::kFileNotOpen, path_);
   } else if (state_ == State::Reading || HandOver()) {
     if (state_ == State::Writing && disk_) {
       const std::uint64_t block = end_ < kBufferSize ? end_ : kBufferSize;

@@ -80,11 +80,6 @@ class LineFile {
   const std::string& Path() const { return path_; }
 
  private:
-  // The system's own codes.
-  static constexpr WinError kNotOpen = 103;
-  static constexpr WinError kNotOpenForReading = 104;
-  static constexpr WinError kNotOpenForWriting = 105;
-
   void Report(WinError code);
   // The common start of the opens: closes an open file, takes the path; false (3 pending) for a
   // path that is too long.

@@ -1,5 +1,7 @@
 #include "files/platform.h"
 
+#include <ostream>
+
 namespace ern {
 
 namespace {
@@ -9,6 +11,10 @@ Platform* replaced = nullptr;
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, WinError e) {
+  return out << e.Code();
+}
+
 // A platform that does not hide or lock (a test's own recording platform) hides by name only
 // and has no lock to give.
 WinError Platform::Hide(const std::string& /*path*/) {
@@ -16,7 +22,7 @@ WinError Platform::Hide(const std::string& /*path*/) {
 }
 
 WinError Platform::TakeLock(const std::string& /*path*/, Handle* /*out*/) {
-  return 50;  // ERROR_NOT_SUPPORTED
+  return winerr::kNotSupported;
 }
 
 WinError Platform::ReleaseLock(const std::string& /*path*/, Handle /*h*/) {

@@ -17,35 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "files/win_error.h"
+
 namespace ern {
 
-using WinError = std::uint32_t;
-
-// Windows error numbers that the layer and its callers name.
-namespace winerr {
-inline constexpr WinError kSuccess = 0;
-inline constexpr WinError kFileNotFound = 2;
-inline constexpr WinError kPathNotFound = 3;
-inline constexpr WinError kTooManyOpenFiles = 4;
-inline constexpr WinError kAccessDenied = 5;
-inline constexpr WinError kInvalidHandle = 6;
-inline constexpr WinError kNotEnoughMemory = 8;
-inline constexpr WinError kNotSameDevice = 17;
-inline constexpr WinError kNoMoreFiles = 18;
-inline constexpr WinError kWriteProtect = 19;
-inline constexpr WinError kGenFailure = 31;
-inline constexpr WinError kSharingViolation = 32;
-inline constexpr WinError kNotSupported = 50;
-inline constexpr WinError kInvalidParameter = 87;
-inline constexpr WinError kBrokenPipe = 109;
-inline constexpr WinError kDiskFull = 112;
-inline constexpr WinError kInvalidName = 123;
-inline constexpr WinError kDirNotEmpty = 145;
-inline constexpr WinError kBusy = 170;
-inline constexpr WinError kAlreadyExists = 183;
-inline constexpr WinError kFilenameTooLong = 206;
-inline constexpr WinError kIoDevice = 1117;
-}  // namespace winerr
 
 enum class FileAccess {
   Read,       // reading only; shares with other Read opens

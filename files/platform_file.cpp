@@ -25,7 +25,7 @@ std::optional<TPlatformFile> TPlatformFile::OpenExisting(const std::string& path
   if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
     return std::nullopt;
   if (e != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(e), shown.empty() ? path : shown);
+    throw IoError(e, shown.empty() ? path : shown);
   return TPlatformFile(platform, handle, shown.empty() ? path : std::move(shown));
 }
 
@@ -41,7 +41,7 @@ TPlatformFile::~TPlatformFile() {
 }
 
 void TPlatformFile::Raise(WinError error) const {
-  throw IoError(static_cast<std::int32_t>(error), shown_);
+  throw IoError(error, shown_);
 }
 
 std::uint64_t TPlatformFile::Size() {

@@ -13,7 +13,7 @@ std::string ReportJournalPath() {
 TJournalFile::TJournalFile(std::string path) : path_(std::move(path)), folder_(FolderOf(path_)) {}
 
 void TJournalFile::Raise(WinError error) const {
-  throw IoError(static_cast<std::int32_t>(error), folder_);
+  throw IoError(error, folder_);
 }
 
 void TJournalFile::Append(std::string_view bytes) {

@@ -17,7 +17,7 @@ bool SameState(const TJournalEntry& a, const TJournalEntry& b) {
 }
 
 [[noreturn]] void Raise(WinError error, const std::string& path) {
-  throw IoError(static_cast<std::int32_t>(error), path);
+  throw IoError(error, path);
 }
 
 // Puts one file back; gives whether it had to be changed.

@@ -15,9 +15,6 @@ namespace {
 
 std::uint32_t random_state = 0;
 
-// The Windows error for a name too long for its path.
-constexpr WinError kNameTooLong = 206;
-
 bool IsDeviceName(std::string_view base) {
   static constexpr std::string_view kDevices[] = {
       "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
@@ -103,7 +100,7 @@ WinError KeyNameError(std::string_view key) {
     return winerr::kInvalidName;
   // A longer path would be cut when it is opened, and name another file.
   if (OutputPath(key).size() > LineFile::kMaxPath)
-    return kNameTooLong;
+    return winerr::kFilenameTooLong;
   return winerr::kSuccess;
 }
 
@@ -111,7 +108,7 @@ WinError KeyNameError(std::string_view key) {
 
 void CheckKeyName(std::string_view key) {
   if (const WinError e = KeyNameError(key))
-    throw IoError(static_cast<std::int32_t>(e), OutputPath(key));
+    throw IoError(e, OutputPath(key));
 }
 
 TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* journal)
@@ -298,7 +295,7 @@ void TOutputPool::MakeBatchDurable() {
   for (const auto& [upper, path] : batch_files_)
     closed.push_back(path);
   if (const WinError e = ActivePlatform().FlushFiles(held, closed))
-    throw IoError(static_cast<std::int32_t>(e), std::string("ОТЧЕТЫ\\Новые"_w));
+    throw IoError(e, std::string("ОТЧЕТЫ\\Новые"_w));
   batch_files_.clear();
 }
 

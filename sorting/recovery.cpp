@@ -53,7 +53,7 @@ bool PendingByName(const std::string& path) {
   if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
     return false;
   if (error != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(error), path);
+    throw IoError(error, path);
   return (attributes & attr::kFolder) == 0;
 }
 
@@ -70,7 +70,7 @@ Fate FateOf(const TJournalReport& report) {
 
 void FlushFolderOrRaise(const std::string& folder) {
   if (const WinError e = ActivePlatform().FlushFolder(folder))
-    throw IoError(static_cast<std::int32_t>(e), folder);
+    throw IoError(e, folder);
 }
 
 // The second half of a move by link and unlink: the name in "ОТЧЕТЫ" goes; the file stays in
@@ -79,7 +79,7 @@ void FinishMove(const std::string& name) {
   const std::string pending = PendingPath(name);
   const WinError removed = ActivePlatform().Remove(pending);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
-    throw IoError(static_cast<std::int32_t>(removed), pending);
+    throw IoError(removed, pending);
   FlushFolderOrRaise(ReportFolderPath());
 }
 
@@ -133,7 +133,7 @@ void RecoverReports(TRunLog& log) {
   Platform& platform = ActivePlatform();
   const WinError removed = platform.Remove(file);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
-    throw IoError(static_cast<std::int32_t>(removed), ReportFolderPath());
+    throw IoError(removed, ReportFolderPath());
   FlushFolderOrRaise(ReportFolderPath());
 }
 

@@ -15,7 +15,7 @@ std::optional<TReportIdentity> IdentifyReport(const std::string& path) {
   if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
     return std::nullopt;
   if (e != winerr::kSuccess)
-    throw IoError(static_cast<std::int32_t>(e), path);
+    throw IoError(e, path);
   return identity;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 void FlushFolderOrRaise(const std::string& folder) {
   if (const WinError e = ActivePlatform().FlushFolder(folder))
-    throw IoError(static_cast<std::int32_t>(e), folder);
+    throw IoError(e, folder);
 }
 
 // A report read to its end, whose move to the archive waits for the end of its batch.
@@ -66,11 +66,11 @@ void MoveToArchive(const TArchiving& report) {
   const std::int32_t status = IoStatus();
   if (status == 0)
     return;
-  if (status != static_cast<std::int32_t>(winerr::kAlreadyExists) ||
+  if (status != IoCode(winerr::kAlreadyExists) ||
       IdentifyReport(report.Archived) != report.Identity)
     throw IoError(status, report.Path);
   if (const WinError e = ActivePlatform().Remove(report.Path))
-    throw IoError(static_cast<std::int32_t>(e), report.Path);
+    throw IoError(e, report.Path);
 }
 
 // Whether the archive holds another file under the report's name: its move would fail, so the
@@ -132,7 +132,7 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     // another file of that name for it.
     const std::optional<TReportIdentity> identity = IdentifyReport(report.Path);
     if (!identity.has_value())
-      throw IoError(static_cast<std::int32_t>(winerr::kFileNotFound), report.Path);
+      throw IoError(winerr::kFileNotFound, report.Path);
     report.Identity = *identity;
     journal.Begin(name, report.Identity);
     std::string line;  // its memory serves every line of the report
@@ -144,7 +144,7 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     file.CloseFile(Failure::Raise);
     pool.FinishReport();
     if (ArchiveHoldsAnother(report))
-      throw IoError(static_cast<std::int32_t>(winerr::kAlreadyExists), report.Path);
+      throw IoError(winerr::kAlreadyExists, report.Path);
   } catch (...) {
     if (file.GetState() != LineFile::State::Closed) {
       file.CloseFile(Failure::Status);
@@ -158,7 +158,7 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
 
 // A listing of "ОТЧЕТЫ" that fails is no empty folder: the reports in it would stay pending
 // unseen.
-void RaiseUnlessEnd(std::int32_t code) {
+void RaiseUnlessEnd(WinError code) {
   if (!ListFolder::IsEnd(code))
     throw IoError(code, ReportFolderPath());
 }
@@ -184,8 +184,8 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
   bool listing_ended = false;
   try {
     FolderEntry entry;
-    std::int32_t code = listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry);
-    if (code != 0) {
+    WinError code = listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry);
+    if (code) {
       RaiseUnlessEnd(code);
       log.Append("Файлов отчетов нет"_w);
     } else {
@@ -195,7 +195,7 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
         ++count;
         if (batch.Full())
           ArchiveBatch(batch, pool, journal, log);
-      } while ((code = listing.Next(&entry)) == 0);
+      } while (!(code = listing.Next(&entry)));
       RaiseUnlessEnd(code);
       log.Append(std::string("Обработано файлов отчетов: "_w) + std::to_string(count));
     }

@@ -43,7 +43,7 @@ TRunLock::Outcome TRunLock::Take() {
     return Outcome::Unguarded;
   if (error == winerr::kSharingViolation)
     throw RunBusyError();
-  throw IoError(static_cast<std::int32_t>(error), ReportFolderPath());
+  throw IoError(error, ReportFolderPath());
 }
 
 void TRunLock::Release() {
@@ -51,7 +51,7 @@ void TRunLock::Release() {
     return;
   held_ = false;
   if (const WinError e = platform_->ReleaseLock(RunLockPath(), handle_))
-    throw IoError(static_cast<std::int32_t>(e), ReportFolderPath());
+    throw IoError(e, ReportFolderPath());
 }
 
 }  // namespace ern

@@ -24,7 +24,7 @@ using test::WorkFolder;
 using test::WriteBytes;
 
 struct Listed {
-  std::int32_t start = -1;
+  WinError start{~0u};
   std::vector<FolderEntry> entries;
 };
 
@@ -33,7 +33,7 @@ Listed List(std::string_view pattern, std::uint32_t accepted) {
   ListFolder listing;
   FolderEntry e;
   out.start = listing.Start(pattern, accepted, &e);
-  for (std::int32_t code = out.start; code == 0; code = listing.Next(&e)) {
+  for (WinError code = out.start; !code; code = listing.Next(&e)) {
     out.entries.push_back(e);
   }
   listing.End();

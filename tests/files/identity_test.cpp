@@ -16,7 +16,7 @@ using test::WorkFolder;
 using test::WriteBytes;
 
 struct Identified {
-  WinError Error = 0;
+  WinError Error;
   FileIdentity Identity;
   std::uint64_t Size = 0;
 };

@@ -74,7 +74,7 @@ TEST_F(LineFileFaults, AFailedReleaseStillCountsAsClosed) {
   WriteBytes("in.txt", "a\r\n");
   LineFile f;
   f.OpenRead("in.txt");
-  faults_.FailAt(Op::Close, 1, 6);
+  faults_.FailAt(Op::Close, 1, winerr::kInvalidHandle);
   f.CloseFile(Failure::Status);
   EXPECT_EQ(IoStatus(), 6);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
@@ -89,10 +89,10 @@ TEST_F(LineFileFaults, AReadFailureEndsTheLineThereAndAtEndAnswersTrueForThatCal
   WriteBytes("in.txt", std::string(200, 'a') + "\r\nb\r\n");
   LineFile f;
   f.OpenRead("in.txt");
-  faults_.FailAt(Op::Read, 2, 1117);
+  faults_.FailAt(Op::Read, 2, winerr::kIoDevice);
   EXPECT_EQ(f.ReadLine(Failure::Status), std::string(128, 'a'));
   EXPECT_EQ(IoStatus(), 1117);
-  faults_.FailAt(Op::Read, 1, 1117);
+  faults_.FailAt(Op::Read, 1, winerr::kIoDevice);
   EXPECT_TRUE(f.AtEnd(Failure::Status));
   EXPECT_EQ(IoStatus(), 1117);
   // The next call reads again and finds the text where it was.
@@ -106,7 +106,7 @@ TEST_F(LineFileFaults, AReadFailureInRaisingMode) {
   WriteBytes("in.txt", "abc");
   LineFile f;
   f.OpenRead("in.txt");
-  faults_.FailAt(Op::Read, 1, 1117);
+  faults_.FailAt(Op::Read, 1, winerr::kIoDevice);
   EXPECT_THROW(f.ReadLine(), IoError);
   EXPECT_EQ(IoStatus(), 0);
   EXPECT_EQ(f.ReadLine(), "abc");
@@ -220,7 +220,7 @@ TEST(LineFileFaultLoop, AFailureAtEveryCallOfAnAppendIsReported) {
     WriteBytes("out.rpt", before);
     FaultPlatform faults;
     ScopedPlatform use(faults);
-    faults.FailAt(n, 31);
+    faults.FailAt(n, winerr::kGenFailure);
     std::int32_t code = 0;
     try {
       LineFile f;
@@ -252,7 +252,7 @@ TEST(FaultPlatform, CountsEveryCallAndFailsOnlyTheChosenOne) {
   FaultPlatform faults;
   ScopedPlatform use(faults);
   EXPECT_EQ(&ActivePlatform(), &faults);
-  faults.FailAt(Op::Attributes, 2, 5);
+  faults.FailAt(Op::Attributes, 2, winerr::kAccessDenied);
   std::uint32_t a = 0;
   EXPECT_EQ(ActivePlatform().Attributes(".", &a), 0u);
   EXPECT_EQ(ActivePlatform().MakeFolder("d"), 0u);
@@ -267,7 +267,7 @@ TEST(FaultPlatform, CountsEveryCallAndFailsOnlyTheChosenOne) {
   faults.ResetCounts();
   EXPECT_EQ(faults.Calls(), 0u);
 
-  faults.FailAt(2, 112);  // counted from now, over all operations
+  faults.FailAt(2, winerr::kDiskFull);  // counted from now, over all operations
   EXPECT_EQ(ActivePlatform().MakeFolder("e"), 0u);
   EXPECT_EQ(ActivePlatform().MakeFolder("f"), 112u);
   EXPECT_FALSE(test::Exists("f"));  // a failed call does nothing

@@ -651,7 +651,7 @@ TEST_F(Posix, FilesThatTheirPermissionsRefuseAreAccessDenied) {
 TEST(PosixErrors, OneTableMapsErrnoToWindowsNumbers) {
   const struct {
     int err;
-    WinError code;
+    std::uint32_t code;
   } kCases[] = {
       {ENOENT, 2},       {ENOTDIR, 3},        {EACCES, 5},   {EPERM, 5},
       {EMFILE, 4},       {ENFILE, 4},         {ENOSPC, 112}, {EDQUOT, 112},

@@ -90,7 +90,7 @@ struct TDiskImage {
 class PowerCutPlatform : public FaultPlatform {
  public:
   // The code of every call from the cut on: "The device is not ready".
-  static constexpr WinError kCutCode = 21;
+  static constexpr WinError kCutCode{21};
 
   // Takes everything now in the working directory as durable, as after a clean shutdown.
   explicit PowerCutPlatform(Platform& inner = NativePlatform());

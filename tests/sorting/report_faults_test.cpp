@@ -346,7 +346,7 @@ TEST_F(FailedReport, ReadErrorTakesTheReportBack) {
 }
 
 TEST_F(FailedReport, FullDiskTakesTheReportBack) {
-  ReportFaults faults(W("ОТЧЕТЫ\\a.rpt"), 0, 0);
+  ReportFaults faults(W("ОТЧЕТЫ\\a.rpt"), 0, winerr::kSuccess);
   faults.FailOutputWrite(7);
   EXPECT_EQ(RunWith(faults), 112);
   ExpectConsistent(scenario_, log_, "");
@@ -404,7 +404,7 @@ TEST(FailedRun, EarlierReportsStayArchived) {
 // A report is read in blocks of 128 bytes as its lines are routed, and the output receives
 // full blocks while the report is still being read: neither is held whole.
 TEST_F(FailedReport, ReportIsStreamed) {
-  ReportFaults faults(W("ОТЧЕТЫ\\a.rpt"), 0, 0);
+  ReportFaults faults(W("ОТЧЕТЫ\\a.rpt"), 0, winerr::kSuccess);
   EXPECT_EQ(RunWith(faults), 0);
   const std::size_t size = FileOf(scenario_.Reports[0].second).size();
   ASSERT_GT(size, 20 * 128u);
