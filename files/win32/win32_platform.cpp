@@ -30,7 +30,7 @@ HANDLE AsHandle(Platform::Handle h) {
 WinError LastError() {
   const DWORD error = GetLastError();
   // A failed call always sets its error; should one not, the failure must not read as success.
-  return error != ERROR_SUCCESS ? error : winerr::kGenFailure;
+  return error != ERROR_SUCCESS ? WinError(error) : winerr::kGenFailure;
 }
 
 // The first entry of a search from data on that the code page can name, or the search's code.
@@ -138,7 +138,7 @@ class Win32Platform final : public Platform {
         return winerr::kSuccess;
       default:
         if (GetLastError() != ERROR_SUCCESS)
-          return GetLastError();
+          return WinError(GetLastError());
         *kind = FileKind::Unknown;
         return winerr::kSuccess;
     }

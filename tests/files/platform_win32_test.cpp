@@ -82,14 +82,14 @@ std::int32_t OpenReadCode(std::string_view path) {
 }
 
 std::vector<std::string> ListNames(std::string_view pattern, std::uint32_t accepted,
-                                   std::int32_t* start = nullptr) {
+                                   WinError* start = nullptr) {
   std::vector<std::string> names;
   ListFolder listing;
   FolderEntry e;
-  const std::int32_t first = listing.Start(pattern, accepted, &e);
+  const WinError first = listing.Start(pattern, accepted, &e);
   if (start != nullptr)
     *start = first;
-  for (std::int32_t code = first; code == 0; code = listing.Next(&e))
+  for (WinError code = first; !code; code = listing.Next(&e))
     names.push_back(e.Name);
   listing.End();
   std::sort(names.begin(), names.end());
@@ -163,7 +163,7 @@ TEST_F(Win32, AnEntryWhoseNameWindows1251CannotWriteIsNotListed) {
   EXPECT_EQ(listing.Next(&e), 18);
   listing.End();
   // A folder whose every matching name is unwritable has no name that matches.
-  std::int32_t start = -1;
+  WinError start{~0u};
   EXPECT_TRUE(ListNames("only\\*.rpt", 0, &start).empty());
   EXPECT_EQ(start, 2);
 }
@@ -265,11 +265,12 @@ TEST_F(Win32, EveryPairOfOpensAsTheSharingRuleSays) {
   // expected[first][second]: readers share with readers, a writer with nobody, Inspect takes no
   // part either way.
   constexpr WinError k32 = winerr::kSharingViolation;
+  constexpr WinError k0 = winerr::kSuccess;
   constexpr WinError kExpected[4][4] = {
-      {0, k32, k32, 0},
-      {k32, k32, k32, 0},
-      {k32, k32, k32, 0},
-      {0, 0, 0, 0},
+      {k0, k32, k32, k0},
+      {k32, k32, k32, k0},
+      {k32, k32, k32, k0},
+      {k0, k0, k0, k0},
   };
   Platform& p = NativePlatform();
   for (int i = 0; i < 4; ++i) {
