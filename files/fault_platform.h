@@ -3,7 +3,7 @@
 //
 //   FaultPlatform faults;
 //   ScopedPlatform use(faults);
-//   faults.FailAt(3, winerr::kDiskFull);   // the third call from now fails with 112
+//   faults.FailAt(3, winerr::kDiskFull);   // the third call from now fails so
 //
 // Counting starts at 1 with the first call after construction or ResetCounts(), over all
 // operations together (FailAt) or over one operation (FailAt with an Op). A failing call does

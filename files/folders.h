@@ -10,7 +10,8 @@
 
 namespace ern {
 
-// Moves a file to a new path, never replacing anything (183). Codes: 2, 3, 5, 32, 183, ...
+// Moves a file to a new path, never replacing anything (kAlreadyExists). Codes: kFileNotFound,
+// kPathNotFound, kAccessDenied, kSharingViolation, kAlreadyExists, ...
 void RenamePath(std::string_view path, std::string_view new_path, Failure mode = Failure::Raise);
 
 // Folder operations report by their result alone.
@@ -33,17 +34,17 @@ class ListFolder {
   ListFolder(const ListFolder&) = delete;
   ListFolder& operator=(const ListFolder&) = delete;
 
-  // Gives 0 and the first entry, or a code: 2 no name matches, 3 folder missing, 18 names match
-  // but the filter skips them all. The filter skips an entry that carries one of the bits
+  // Gives success and the first entry, or a code: kFileNotFound no name matches, kPathNotFound
+  // folder missing, kNoMoreFiles names match but the filter skips them all. The filter skips an entry that carries one of the bits
   // hidden, system, volume label or folder that accepted does not include.
   WinError Start(std::string_view pattern, std::uint32_t accepted, FolderEntry* entry);
-  // Gives 0 and the next entry, or a code (18 after the last).
+  // Gives success and the next entry, or a code (kNoMoreFiles after the last).
   WinError Next(FolderEntry* entry);
   // Releases the listing; does nothing where the start reported a code.
   void End();
 
-  // Whether a code of Start or Next ends a listing as an answer about the folder: 2 (no name
-  // matches), 3 (the folder is missing), 18 (no more entries). Any other code means the folder
+  // Whether a code of Start or Next ends a listing as an answer about the folder: kFileNotFound
+  // (no name matches), kPathNotFound (the folder is missing), kNoMoreFiles (no more entries). Any other code means the folder
   // could not be read, and taking it for an empty folder would pass pending work over.
   static bool IsEnd(WinError code);
 

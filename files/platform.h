@@ -6,11 +6,11 @@
 //    working directory; a folder path may end in "\".
 //  - Names match without regard to case (Latin and Cyrillic letters of Windows-1251 alike); an
 //    entry that does not exist yet is created with the spelling it was given.
-//  - Every operation returns 0 on success or a Windows error number (2 file not found, 3 path not
-//    found, 4 too many open files, 5 access denied, 18 no more files, 32 sharing violation,
-//    112 disk full, 123 invalid name, 183 already exists, ...). What failed leaves no trace.
+//  - Every operation returns success or a Windows error number (WinError, named in
+//    files/win_error.h: kFileNotFound, kPathNotFound, kAccessDenied, kSharingViolation,
+//    kDiskFull, kInvalidName, kAlreadyExists, ...). What failed leaves no trace.
 //  - Sharing: an open for Read lets other Read opens share the file; an open with write access
-//    shares it with nobody. A conflicting open fails with 32. Inspect opens take no part.
+//    shares it with nobody. A conflicting open fails with kSharingViolation. Inspect opens take no part.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ enum class FileAccess {
 };
 
 enum class FileCreation {
-  OpenExisting,  // fails with 2 (or 3) where the file is missing
+  OpenExisting,  // fails with kFileNotFound (or kPathNotFound) where the file is missing
   OpenAlways,    // creates a missing file, with the spelling given; never empties one
 };
 
@@ -69,13 +69,13 @@ class Platform {
 
   virtual ~Platform() = default;
 
-  // Opens a file (never a folder: that is 5). A path of more than 259 characters fails with 3
-  // (so does every other operation given one).
+  // Opens a file (never a folder: that is kAccessDenied). A path of more than 259 characters
+  // fails with kPathNotFound (so does every other operation given one).
   virtual WinError Open(const std::string& path, FileAccess access, FileCreation creation,
                         Handle* out) = 0;
   // Reads up to size bytes at the current position; *got 0 means the end of the file.
   virtual WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) = 0;
-  // Writes size bytes at the current position; a short write is a failure (112 when full).
+  // Writes size bytes at the current position; a short write is a failure (kDiskFull when full).
   virtual WinError Write(Handle h, const char* buf, std::uint32_t size) = 0;
   virtual WinError Size(Handle h, std::uint64_t* size) = 0;
   virtual WinError Seek(Handle h, std::uint64_t position) = 0;
@@ -88,15 +88,17 @@ class Platform {
   virtual WinError Close(Handle h) = 0;
 
   // Moves a file, also into another folder; never replaces anything, also no entry whose name
-  // differs only in case (183), and the source must not be held by anyone (32).
+  // differs only in case (kAlreadyExists), and the source must not be held by anyone
+  // (kSharingViolation).
   virtual WinError Move(const std::string& from, const std::string& to) = 0;
   virtual WinError Remove(const std::string& path) = 0;
   virtual WinError Attributes(const std::string& path, std::uint32_t* attributes) = 0;
   // The identity and the size of the file at path, without opening it for reading or writing
-  // (so outside the sharing rule). Fails as Attributes does (2, 3, ...); a folder gives 5.
+  // (so outside the sharing rule). Fails as Attributes does (kFileNotFound, kPathNotFound, ...);
+  // a folder gives kAccessDenied.
   virtual WinError Identify(const std::string& path, FileIdentity* identity,
                             std::uint64_t* size) = 0;
-  // Creates one folder whose parent exists; 183 where an entry of that name exists.
+  // Creates one folder whose parent exists; kAlreadyExists where an entry of that name exists.
   virtual WinError MakeFolder(const std::string& path) = 0;
   // Makes the entries of a folder (its names, creations and removals) durable.
   virtual WinError FlushFolder(const std::string& path) = 0;
@@ -109,8 +111,8 @@ class Platform {
 
   // Lists the entries of one folder whose names match the last part of pattern ("*", "?",
   // without regard to case; "*.*" matches every name), "." and ".." included, unfiltered.
-  // FindFirst gives 2 when no name matches and 3 when the folder is missing; FindNext gives 18
-  // after the last entry. An entry whose name cannot be written in Windows-1251 is not listed.
+  // FindFirst gives kFileNotFound when no name matches and kPathNotFound when the folder is
+  // missing; FindNext gives kNoMoreFiles after the last entry. An entry whose name cannot be written in Windows-1251 is not listed.
   virtual WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) = 0;
   virtual WinError FindNext(FindHandle h, FolderEntry* next) = 0;
   virtual void FindEnd(FindHandle h) = 0;
@@ -123,7 +125,7 @@ class Platform {
   virtual WinError Hide(const std::string& path);
   // Takes the lock of a run: creates the hidden file at path where it is missing and holds it
   // so that every further TakeLock of that path, by this process or any other, fails at once
-  // with 32 until ReleaseLock, or the end of the holding process, lets it go. Nothing waits.
+  // with kSharingViolation until ReleaseLock, or the end of the holding process, lets it go. Nothing waits.
   virtual WinError TakeLock(const std::string& path, Handle* out);
   // Lets the lock go and removes its file; the handle is gone even where this reports a failure.
   // A file left behind (a process that ended without releasing) is taken over by the next

@@ -19,7 +19,8 @@ class TPlatformFile {
   // Opens path; raises IoError, with shown (path where empty), where it cannot.
   TPlatformFile(const std::string& path, FileAccess access, FileCreation creation,
                 std::string shown = {});
-  // Opens the file at path where there is one: empty where there is none (2, 3); raises as the
+  // Opens the file at path where there is one: empty where there is none (kFileNotFound,
+  // kPathNotFound); raises as the
   // constructor does for any other failure.
   static std::optional<TPlatformFile> OpenExisting(const std::string& path, FileAccess access,
                                                    std::string shown = {});

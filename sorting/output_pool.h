@@ -39,7 +39,7 @@ std::string OutputPath(std::string_view key);
 // without "\", "/", ":", "*", "?", "<", ">", "|", the double quote or a control byte, whose part
 // before the first "." is no device name (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9 in any
 // case), and whose path fits into 259 characters. Raises the IoError that the run ends with
-// otherwise (123, or 206 for a path too long), with the output path.
+// otherwise (kInvalidName, or kFilenameTooLong for a path too long), with the output path.
 void CheckKeyName(std::string_view key);
 
 class TOutputPool {

@@ -24,7 +24,8 @@
 
 namespace ern {
 
-// The identity of the file at path; empty where there is none (2, 3). Raises IoError, with the
+// The identity of the file at path; empty where there is none (kFileNotFound,
+// kPathNotFound). Raises IoError, with the
 // path, where the platform cannot tell.
 std::optional<TReportIdentity> IdentifyReport(const std::string& path);
 
