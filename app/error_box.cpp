@@ -9,7 +9,7 @@
 namespace ern {
 
 void ShowErrorBox(std::exception_ptr error) {
-  MessageBoxes::Show(QApplication::activeWindow(), QtBox(ui::ErrorBox(std::move(error))));
+  TMessageBoxes::Show(QApplication::activeWindow(), QtBox(ui::ErrorBox(std::move(error))));
 }
 
 }  // namespace ern

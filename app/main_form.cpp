@@ -163,7 +163,7 @@ void TMainForm::SetBusyCursor(bool busy) {
 
 void TMainForm::ShowBox(const ui::TMessageBox& box) {
   // Before the window is first shown (an error of FormCreate), the box stands on its own.
-  MessageBoxes::Show(isVisible() ? this : nullptr, QtBox(box));
+  TMessageBoxes::Show(isVisible() ? this : nullptr, QtBox(box));
 }
 
 void TMainForm::CloseWindow() {

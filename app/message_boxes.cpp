@@ -8,8 +8,8 @@ namespace ern {
 
 namespace {
 
-MessageBoxes::Recorder& CurrentRecorder() {
-  static MessageBoxes::Recorder recorder;
+TMessageBoxes::Recorder& CurrentRecorder() {
+  static TMessageBoxes::Recorder recorder;
   return recorder;
 }
 
@@ -20,7 +20,7 @@ TBox QtBox(const ui::TMessageBox& box) {
           SystemText(box.Caption), SystemText(box.Text)};
 }
 
-void MessageBoxes::Show(QWidget* parent, const TBox& box) {
+void TMessageBoxes::Show(QWidget* parent, const TBox& box) {
   if (const Recorder& recorder = CurrentRecorder()) {
     recorder(box);
     return;
@@ -30,7 +30,7 @@ void MessageBoxes::Show(QWidget* parent, const TBox& box) {
   message.exec();
 }
 
-void MessageBoxes::SetRecorder(Recorder recorder) {
+void TMessageBoxes::SetRecorder(Recorder recorder) {
   CurrentRecorder() = std::move(recorder);
 }
 

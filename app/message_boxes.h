@@ -22,7 +22,7 @@ struct TBox {
 // A box of the window's behaviour as Qt shows it.
 TBox QtBox(const ui::TMessageBox& box);
 
-class MessageBoxes {
+class TMessageBoxes {
  public:
   using Recorder = std::function<void(const TBox& box)>;
 

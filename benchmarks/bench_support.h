@@ -32,9 +32,9 @@ inline std::string W(std::string_view utf8) {
 }
 
 // A fresh temporary folder that is the working directory while it lives.
-class ScratchFolder {
+class TScratchFolder {
  public:
-  ScratchFolder() {
+  TScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ern-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("mkdtemp failed");
@@ -42,13 +42,13 @@ class ScratchFolder {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
   }
-  ~ScratchFolder() {
+  ~TScratchFolder() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
     std::filesystem::remove_all(root_, ec);
   }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
 
  private:
   std::filesystem::path root_;
@@ -119,16 +119,16 @@ inline TMainState FullRegister() {
 
 // A platform that does no system call: files are strings in memory, writes only count. It
 // stands for the operating system where a benchmark measures the core's own work.
-class MemoryPlatform final : public Platform {
+class TMemoryPlatform final : public TPlatform {
  public:
   std::map<std::string, std::string> Files;  // path -> content, for reading
   std::uint64_t Written = 0;
   std::uint64_t Writes = 0;
 
-  WinError Open(const std::string& path, FileAccess, FileCreation creation, Handle* out) override {
+  WinError Open(const std::string& path, TFileAccess, TFileCreation creation, Handle* out) override {
     auto it = Files.find(path);
     if (it == Files.end()) {
-      if (creation == FileCreation::OpenExisting)
+      if (creation == TFileCreation::OpenExisting)
         return winerr::kFileNotFound;
       it = Files.emplace(path, std::string()).first;
     }
@@ -159,8 +159,8 @@ class MemoryPlatform final : public Platform {
     return winerr::kSuccess;
   }
   WinError Truncate(Handle) override { return winerr::kSuccess; }
-  WinError Kind(Handle, FileKind* kind) override {
-    *kind = FileKind::Disk;
+  WinError Kind(Handle, TFileKind* kind) override {
+    *kind = TFileKind::Disk;
     return winerr::kSuccess;
   }
   WinError Flush(Handle) override { return winerr::kSuccess; }
@@ -171,7 +171,7 @@ class MemoryPlatform final : public Platform {
   WinError Move(const std::string&, const std::string&) override { return winerr::kSuccess; }
   WinError Remove(const std::string&) override { return winerr::kSuccess; }
   WinError Attributes(const std::string&, std::uint32_t*) override { return winerr::kFileNotFound; }
-  WinError Identify(const std::string&, FileIdentity*, std::uint64_t*) override {
+  WinError Identify(const std::string&, TFileIdentity*, std::uint64_t*) override {
     return winerr::kFileNotFound;
   }
   WinError MakeFolder(const std::string&) override { return winerr::kSuccess; }
@@ -179,10 +179,10 @@ class MemoryPlatform final : public Platform {
   WinError FlushFiles(const std::vector<Handle>&, const std::vector<std::string>&) override {
     return winerr::kSuccess;
   }
-  WinError FindFirst(const std::string&, FindHandle*, FolderEntry*) override {
+  WinError FindFirst(const std::string&, FindHandle*, TFolderEntry*) override {
     return winerr::kFileNotFound;
   }
-  WinError FindNext(FindHandle, FolderEntry*) override { return winerr::kNoMoreFiles; }
+  WinError FindNext(FindHandle, TFolderEntry*) override { return winerr::kNoMoreFiles; }
   void FindEnd(FindHandle) override {}
 
  private:

@@ -16,7 +16,7 @@ class NullLog : public TRunLog {
 };
 
 void BM_FindExchanges(benchmark::State& state) {
-  ScratchFolder folder;
+  TScratchFolder folder;
   const auto exchanges = state.range(0);
   for (std::int64_t i = 0; i < exchanges; ++i) {
     const bool large = i % 2 == 1;

@@ -49,7 +49,7 @@ std::size_t ReadAllInto(const std::string& path) {
 }
 
 void BM_ReadLines_Disk(benchmark::State& state) {
-  ScratchFolder folder;
+  TScratchFolder folder;
   const std::string bytes = ReportBytes(kReportSize, Hundreds());
   WriteFile("report.rpt", bytes);
   std::size_t lines = 0;
@@ -61,9 +61,9 @@ void BM_ReadLines_Disk(benchmark::State& state) {
 BENCHMARK(BM_ReadLines_Disk)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLines_Memory(benchmark::State& state) {
-  MemoryPlatform platform;
+  TMemoryPlatform platform;
   const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
-  ScopedPlatform scoped(platform);
+  TScopedPlatform scoped(platform);
   std::size_t lines = 0;
   for (auto _ : state)
     lines = ReadAll("report.rpt");
@@ -73,9 +73,9 @@ void BM_ReadLines_Memory(benchmark::State& state) {
 BENCHMARK(BM_ReadLines_Memory)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLinesInto_Memory(benchmark::State& state) {
-  MemoryPlatform platform;
+  TMemoryPlatform platform;
   const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
-  ScopedPlatform scoped(platform);
+  TScopedPlatform scoped(platform);
   std::size_t lines = 0;
   for (auto _ : state)
     lines = ReadAllInto("report.rpt");
@@ -139,14 +139,14 @@ void WriteLines(benchmark::State& state) {
 }
 
 void BM_WriteLine_Disk(benchmark::State& state) {
-  ScratchFolder folder;
+  TScratchFolder folder;
   WriteLines(state);
 }
 BENCHMARK(BM_WriteLine_Disk);
 
 void BM_WriteLine_Memory(benchmark::State& state) {
-  MemoryPlatform platform;
-  ScopedPlatform scoped(platform);
+  TMemoryPlatform platform;
+  TScopedPlatform scoped(platform);
   WriteLines(state);
 }
 BENCHMARK(BM_WriteLine_Memory);

@@ -56,14 +56,14 @@ void RouteToSlot(benchmark::State& state) {
 }
 
 void BM_RouteToSlot_Memory(benchmark::State& state) {
-  MemoryPlatform platform;
-  ScopedPlatform scoped(platform);
+  TMemoryPlatform platform;
+  TScopedPlatform scoped(platform);
   RouteToSlot(state);
 }
 BENCHMARK(BM_RouteToSlot_Memory)->Arg(0)->Arg(20);
 
 void BM_RouteToSlot_Disk(benchmark::State& state) {
-  ScratchFolder folder;
+  TScratchFolder folder;
   WriteFile("ОТЧЕТЫ/Новые/.keep", "");
   RouteToSlot(state);
 }
@@ -73,7 +73,7 @@ BENCHMARK(BM_RouteToSlot_Disk)->Arg(20);
 // line finds no slot; after the first round each key's file exists and is appended to. The
 // argument is the number of other files in "ОТЧЕТЫ\Новые\".
 void BM_Replacement_Disk(benchmark::State& state) {
-  ScratchFolder folder;
+  TScratchFolder folder;
   WriteFile("ОТЧЕТЫ/Новые/.keep", "");
   for (std::int64_t i = 0; i < state.range(0); ++i) {
     char name[64];
@@ -109,7 +109,7 @@ BENCHMARK(BM_Replacement_Disk)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond
 // A key whose file does not exist yet: the pool creates it. The argument is the number of other
 // files in "ОТЧЕТЫ\Новые\": a name that is not there is looked for without regard to case.
 void BM_NewKey_Disk(benchmark::State& state) {
-  ScratchFolder folder;
+  TScratchFolder folder;
   WriteFile("ОТЧЕТЫ/Новые/.keep", "");
   for (std::int64_t i = 0; i < state.range(0); ++i) {
     char name[64];

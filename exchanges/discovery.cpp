@@ -23,7 +23,7 @@ void FindExchanges(TExchangeRegister& state, TRunLog& log) {
   {
     // An IoError from a passport leaves through here; the listing's destructor ends it.
     ListFolder listing;
-    FolderEntry entry;
+    TFolderEntry entry;
     WinError code = listing.Start("*.*"_w, attr::kFolder, &entry);
     while (!code) {
       if ((entry.Attributes & attr::kFolder) != 0 && LoadPasport(entry.Name, log)) {

@@ -31,7 +31,7 @@ bool ReadPasport(const std::string& path, const TPasportKey* keys, std::uint16_t
   // On an IoError below, the LineFile's destructor releases the file.
   LineFile file;
   // A passport that cannot be opened is an answer, not an error: the folder is no exchange.
-  file.OpenRead(path, Failure::Status);
+  file.OpenRead(path, TFailure::Status);
   if (IoStatus() != 0)
     return false;
 

@@ -4,7 +4,7 @@
 
 namespace ern {
 
-const char* FaultPlatform::OpName(Op op) {
+const char* TFaultPlatform::OpName(Op op) {
   static constexpr std::array<const char*, kOpCount> kNames = {
       "Open",       "Read",        "Write",     "Size",      "Seek",    "Truncate",
       "Kind",       "Flush",       "Close",     "Move",      "Remove",  "Attributes",
@@ -13,13 +13,13 @@ const char* FaultPlatform::OpName(Op op) {
   return kNames[static_cast<std::size_t>(op)];
 }
 
-void FaultPlatform::FailAt(std::uint64_t n, WinError code) {
+void TFaultPlatform::FailAt(std::uint64_t n, WinError code) {
   Disarm();
   at_ = calls_ + n;
   code_ = code;
 }
 
-void FaultPlatform::FailAt(Op op, std::uint64_t n, WinError code) {
+void TFaultPlatform::FailAt(Op op, std::uint64_t n, WinError code) {
   Disarm();
   per_op_fault_ = true;
   only_op_ = op;
@@ -27,13 +27,13 @@ void FaultPlatform::FailAt(Op op, std::uint64_t n, WinError code) {
   code_ = code;
 }
 
-void FaultPlatform::CallAt(std::uint64_t n, Callback callback) {
+void TFaultPlatform::CallAt(std::uint64_t n, Callback callback) {
   Disarm();
   at_ = calls_ + n;
   callback_ = std::move(callback);
 }
 
-void FaultPlatform::Disarm() {
+void TFaultPlatform::Disarm() {
   at_ = 0;
   per_op_fault_ = false;
   code_ = winerr::kSuccess;
@@ -41,7 +41,7 @@ void FaultPlatform::Disarm() {
   fired_ = false;
 }
 
-void FaultPlatform::ResetCounts() {
+void TFaultPlatform::ResetCounts() {
   // An armed fault keeps its distance from now.
   if (at_ != 0) {
     at_ -= per_op_fault_ ? per_op_[static_cast<std::size_t>(only_op_)] : calls_;
@@ -50,7 +50,7 @@ void FaultPlatform::ResetCounts() {
   per_op_.fill(0);
 }
 
-WinError FaultPlatform::Count(Op op) {
+WinError TFaultPlatform::Count(Op op) {
   const std::uint64_t call = ++calls_;
   const std::uint64_t op_call = ++per_op_[static_cast<std::size_t>(op)];
   if (at_ == 0 || fired_)
@@ -66,14 +66,14 @@ WinError FaultPlatform::Count(Op op) {
   return code_;
 }
 
-WinError FaultPlatform::Open(const std::string& path, FileAccess access, FileCreation creation,
+WinError TFaultPlatform::Open(const std::string& path, TFileAccess access, TFileCreation creation,
                              Handle* out) {
   if (const WinError e = Count(Op::Open))
     return e;
   return inner_.Open(path, access, creation, out);
 }
 
-WinError FaultPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
+WinError TFaultPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
   if (const WinError e = Count(Op::Read)) {
     *got = 0;
     return e;
@@ -81,122 +81,122 @@ WinError FaultPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint3
   return inner_.Read(h, buf, size, got);
 }
 
-WinError FaultPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
+WinError TFaultPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
   if (const WinError e = Count(Op::Write))
     return e;
   return inner_.Write(h, buf, size);
 }
 
-WinError FaultPlatform::Size(Handle h, std::uint64_t* size) {
+WinError TFaultPlatform::Size(Handle h, std::uint64_t* size) {
   if (const WinError e = Count(Op::Size))
     return e;
   return inner_.Size(h, size);
 }
 
-WinError FaultPlatform::Seek(Handle h, std::uint64_t position) {
+WinError TFaultPlatform::Seek(Handle h, std::uint64_t position) {
   if (const WinError e = Count(Op::Seek))
     return e;
   return inner_.Seek(h, position);
 }
 
-WinError FaultPlatform::Truncate(Handle h) {
+WinError TFaultPlatform::Truncate(Handle h) {
   if (const WinError e = Count(Op::Truncate))
     return e;
   return inner_.Truncate(h);
 }
 
-WinError FaultPlatform::Kind(Handle h, FileKind* kind) {
+WinError TFaultPlatform::Kind(Handle h, TFileKind* kind) {
   if (const WinError e = Count(Op::Kind))
     return e;
   return inner_.Kind(h, kind);
 }
 
-WinError FaultPlatform::Flush(Handle h) {
+WinError TFaultPlatform::Flush(Handle h) {
   if (const WinError e = Count(Op::Flush))
     return e;
   return inner_.Flush(h);
 }
 
-WinError FaultPlatform::Close(Handle h) {
+WinError TFaultPlatform::Close(Handle h) {
   const WinError e = Count(Op::Close);
   const WinError closed = inner_.Close(h);  // released either way
   return e != 0 ? e : closed;
 }
 
-WinError FaultPlatform::Move(const std::string& from, const std::string& to) {
+WinError TFaultPlatform::Move(const std::string& from, const std::string& to) {
   if (const WinError e = Count(Op::Move))
     return e;
   return inner_.Move(from, to);
 }
 
-WinError FaultPlatform::Remove(const std::string& path) {
+WinError TFaultPlatform::Remove(const std::string& path) {
   if (const WinError e = Count(Op::Remove))
     return e;
   return inner_.Remove(path);
 }
 
-WinError FaultPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
+WinError TFaultPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
   if (const WinError e = Count(Op::Attributes))
     return e;
   return inner_.Attributes(path, attributes);
 }
 
-WinError FaultPlatform::FlushFiles(const std::vector<Handle>& open,
+WinError TFaultPlatform::FlushFiles(const std::vector<Handle>& open,
                                    const std::vector<std::string>& closed) {
   if (const WinError e = Count(Op::FlushFiles))
     return e;
   return inner_.FlushFiles(open, closed);
 }
 
-WinError FaultPlatform::Identify(const std::string& path, FileIdentity* identity,
+WinError TFaultPlatform::Identify(const std::string& path, TFileIdentity* identity,
                                  std::uint64_t* size) {
   if (const WinError e = Count(Op::Identify))
     return e;
   return inner_.Identify(path, identity, size);
 }
 
-WinError FaultPlatform::MakeFolder(const std::string& path) {
+WinError TFaultPlatform::MakeFolder(const std::string& path) {
   if (const WinError e = Count(Op::MakeFolder))
     return e;
   return inner_.MakeFolder(path);
 }
 
-WinError FaultPlatform::FlushFolder(const std::string& path) {
+WinError TFaultPlatform::FlushFolder(const std::string& path) {
   if (const WinError e = Count(Op::FlushFolder))
     return e;
   return inner_.FlushFolder(path);
 }
 
-WinError FaultPlatform::FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) {
+WinError TFaultPlatform::FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) {
   if (const WinError e = Count(Op::FindFirst))
     return e;
   return inner_.FindFirst(pattern, h, first);
 }
 
-WinError FaultPlatform::FindNext(FindHandle h, FolderEntry* next) {
+WinError TFaultPlatform::FindNext(FindHandle h, TFolderEntry* next) {
   if (const WinError e = Count(Op::FindNext))
     return e;
   return inner_.FindNext(h, next);
 }
 
-void FaultPlatform::FindEnd(FindHandle h) {
+void TFaultPlatform::FindEnd(FindHandle h) {
   Count(Op::FindEnd);
   inner_.FindEnd(h);
 }
 
-WinError FaultPlatform::Hide(const std::string& path) {
+WinError TFaultPlatform::Hide(const std::string& path) {
   if (const WinError e = Count(Op::Hide))
     return e;
   return inner_.Hide(path);
 }
 
-WinError FaultPlatform::TakeLock(const std::string& path, Handle* out) {
+WinError TFaultPlatform::TakeLock(const std::string& path, Handle* out) {
   if (const WinError e = Count(Op::TakeLock))
     return e;
   return inner_.TakeLock(path, out);
 }
 
-WinError FaultPlatform::ReleaseLock(const std::string& path, Handle h) {
+WinError TFaultPlatform::ReleaseLock(const std::string& path, Handle h) {
   const WinError e = Count(Op::ReleaseLock);
   const WinError released = inner_.ReleaseLock(path, h);  // let go either way
   return e != 0 ? e : released;

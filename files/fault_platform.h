@@ -1,8 +1,8 @@
 // A platform for tests: forwards every operation to another platform (the native one unless
 // told otherwise), counts the calls, and can make one chosen call fail or run a callback first.
 //
-//   FaultPlatform faults;
-//   ScopedPlatform use(faults);
+//   TFaultPlatform faults;
+//   TScopedPlatform use(faults);
 //   faults.FailAt(3, winerr::kDiskFull);   // the third call from now fails so
 //
 // Counting starts at 1 with the first call after construction or ResetCounts(), over all
@@ -20,7 +20,7 @@
 
 namespace ern {
 
-class FaultPlatform : public Platform {
+class TFaultPlatform : public TPlatform {
  public:
   enum class Op {
     Open,
@@ -51,11 +51,11 @@ class FaultPlatform : public Platform {
 
   using Callback = std::function<void(Op op, std::uint64_t call)>;
 
-  explicit FaultPlatform(Platform& inner = NativePlatform()) : inner_(inner) {}
+  explicit TFaultPlatform(TPlatform& inner = NativePlatform()) : inner_(inner) {}
   // Wraps another fault platform (the counts of both go on); fault platforms are never copied.
-  explicit FaultPlatform(FaultPlatform& inner) : inner_(inner) {}
-  FaultPlatform(const FaultPlatform&) = delete;
-  FaultPlatform& operator=(const FaultPlatform&) = delete;
+  explicit TFaultPlatform(TFaultPlatform& inner) : inner_(inner) {}
+  TFaultPlatform(const TFaultPlatform&) = delete;
+  TFaultPlatform& operator=(const TFaultPlatform&) = delete;
 
   // The nth call of all operations fails with code (0 disarms).
   void FailAt(std::uint64_t n, WinError code);
@@ -75,38 +75,38 @@ class FaultPlatform : public Platform {
   std::uint64_t Calls(Op op) const { return per_op_[static_cast<std::size_t>(op)]; }
   void ResetCounts();
 
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override;
   WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
   WinError Write(Handle h, const char* buf, std::uint32_t size) override;
   WinError Size(Handle h, std::uint64_t* size) override;
   WinError Seek(Handle h, std::uint64_t position) override;
   WinError Truncate(Handle h) override;
-  WinError Kind(Handle h, FileKind* kind) override;
+  WinError Kind(Handle h, TFileKind* kind) override;
   WinError Flush(Handle h) override;
   WinError Close(Handle h) override;
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
+  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FlushFiles(const std::vector<Handle>& open,
                       const std::vector<std::string>& closed) override;
-  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
-  WinError FindNext(FindHandle h, FolderEntry* next) override;
+  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override;
+  WinError FindNext(FindHandle h, TFolderEntry* next) override;
   void FindEnd(FindHandle h) override;
   WinError Hide(const std::string& path) override;
   WinError TakeLock(const std::string& path, Handle* out) override;
   WinError ReleaseLock(const std::string& path, Handle h) override;
 
  protected:
-  Platform& Inner() { return inner_; }
+  TPlatform& Inner() { return inner_; }
   // Counts one call of op; gives the code it must fail with, or success.
   WinError Count(Op op);
 
  private:
-  Platform& inner_;
+  TPlatform& inner_;
   std::uint64_t calls_ = 0;
   std::array<std::uint64_t, kOpCount> per_op_{};
   // The armed fault: at call number at_ (of all operations, or of only_op_ where set).

@@ -7,7 +7,7 @@
 
 namespace ern {
 
-void RenamePath(std::string_view path, std::string_view new_path, Failure mode) {
+void RenamePath(std::string_view path, std::string_view new_path, TFailure mode) {
   const std::string from(path);
   if (const WinError e = ActivePlatform().Move(from, std::string(new_path))) {
     SetIoStatus(e, from);
@@ -46,7 +46,7 @@ namespace {
 constexpr std::uint32_t kFiltered =
     attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kFolder;
 
-bool Skipped(const FolderEntry& entry, std::uint32_t accepted) {
+bool Skipped(const TFolderEntry& entry, std::uint32_t accepted) {
   return (entry.Attributes & kFiltered & ~accepted) != 0;
 }
 
@@ -57,12 +57,12 @@ ListFolder::~ListFolder() {
 }
 
 WinError ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
-                               FolderEntry* entry) {
+                               TFolderEntry* entry) {
   End();
   platform_ = &ActivePlatform();
-  Platform& p = *platform_;
+  TPlatform& p = *platform_;
   accepted_ = accepted;
-  FolderEntry found;
+  TFolderEntry found;
   WinError e = p.FindFirst(std::string(pattern), &handle_, &found);
   if (e)
     return e;
@@ -79,11 +79,11 @@ WinError ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
   return winerr::kSuccess;
 }
 
-WinError ListFolder::Next(FolderEntry* entry) {
+WinError ListFolder::Next(TFolderEntry* entry) {
   if (!open_)
     return winerr::kInvalidHandle;
-  Platform& p = *platform_;
-  FolderEntry found;
+  TPlatform& p = *platform_;
+  TFolderEntry found;
   do {
     if (const WinError e = p.FindNext(handle_, &found))
       return e;

@@ -12,7 +12,7 @@ namespace ern {
 
 // Moves a file to a new path, never replacing anything (kAlreadyExists). Codes: kFileNotFound,
 // kPathNotFound, kAccessDenied, kSharingViolation, kAlreadyExists, ...
-void RenamePath(std::string_view path, std::string_view new_path, Failure mode = Failure::Raise);
+void RenamePath(std::string_view path, std::string_view new_path, TFailure mode = TFailure::Raise);
 
 // Folder operations report by their result alone.
 bool FolderExists(std::string_view path);
@@ -37,9 +37,9 @@ class ListFolder {
   // Gives success and the first entry, or a code: kFileNotFound no name matches, kPathNotFound
   // folder missing, kNoMoreFiles names match but the filter skips them all. The filter skips an entry that carries one of the bits
   // hidden, system, volume label or folder that accepted does not include.
-  WinError Start(std::string_view pattern, std::uint32_t accepted, FolderEntry* entry);
+  WinError Start(std::string_view pattern, std::uint32_t accepted, TFolderEntry* entry);
   // Gives success and the next entry, or a code (kNoMoreFiles after the last).
-  WinError Next(FolderEntry* entry);
+  WinError Next(TFolderEntry* entry);
   // Releases the listing; does nothing where the start reported a code.
   void End();
 
@@ -49,8 +49,8 @@ class ListFolder {
   static bool IsEnd(WinError code);
 
  private:
-  Platform* platform_ = nullptr;  // the platform that started the listing
-  Platform::FindHandle handle_ = 0;
+  TPlatform* platform_ = nullptr;  // the platform that started the listing
+  TPlatform::FindHandle handle_ = 0;
   bool open_ = false;
   std::uint32_t accepted_ = 0;
 };

@@ -51,8 +51,8 @@ void SetIoStatus(std::int32_t code, const std::string& path) {
   pending.path = path;
 }
 
-void FinishIo(Failure mode) {
-  if (mode != Failure::Raise || pending.code == 0)
+void FinishIo(TFailure mode) {
+  if (mode != TFailure::Raise || pending.code == 0)
     return;
   std::string path = std::move(pending.path);
   const std::int32_t code = IoStatus();

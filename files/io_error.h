@@ -13,7 +13,7 @@
 namespace ern {
 
 // How an operation reports a failure, chosen at each call.
-enum class Failure {
+enum class TFailure {
   Status,  // set the pending IoStatus and return; the caller reads IoStatus()
   Raise,   // as Status, then raise the pending code (if any) as an IoError
 };
@@ -75,7 +75,7 @@ inline void SetIoStatus(WinError e, const std::string& path) {
 }
 
 // For the operations of the layer, at their return: in raising mode, raise what is pending.
-void FinishIo(Failure mode);
+void FinishIo(TFailure mode);
 
 }  // namespace ern
 

@@ -32,7 +32,7 @@ void LineFile::Report(WinError code) {
 
 bool LineFile::Begin(std::string_view path) {
   if (state_ != State::Closed) {
-    CloseFile(Failure::Status);
+    CloseFile(TFailure::Status);
     // A failed hand-over leaves the file open for writing: the new open lets it go all the same.
     if (state_ != State::Closed) {
       state_ = State::Closed;
@@ -54,16 +54,16 @@ bool LineFile::Begin(std::string_view path) {
   return true;
 }
 
-bool LineFile::OpenForWriting(FileAccess access, FileCreation creation) {
-  Platform& p = *platform_;
-  Platform::Handle h = 0;
+bool LineFile::OpenForWriting(TFileAccess access, TFileCreation creation) {
+  TPlatform& p = *platform_;
+  TPlatform::Handle h = 0;
   if (const WinError e = p.Open(path_, access, creation, &h)) {
     Report(e);
     return false;
   }
-  FileKind kind = FileKind::Unknown;
+  TFileKind kind = TFileKind::Unknown;
   const WinError e = p.Kind(h, &kind);
-  if (e || kind == FileKind::Unknown) {
+  if (e || kind == TFileKind::Unknown) {
     p.Close(h);
     if (e)
       Report(e);
@@ -72,16 +72,16 @@ bool LineFile::OpenForWriting(FileAccess access, FileCreation creation) {
     return false;
   }
   handle_ = h;
-  char_device_ = kind == FileKind::CharDevice;
-  disk_ = kind == FileKind::Disk;
+  char_device_ = kind == TFileKind::CharDevice;
+  disk_ = kind == TFileKind::Disk;
   return true;
 }
 
-void LineFile::OpenRead(std::string_view path, Failure mode) {
+void LineFile::OpenRead(std::string_view path, TFailure mode) {
   if (Begin(path)) {
-    Platform::Handle h = 0;
+    TPlatform::Handle h = 0;
     if (const WinError e =
-            platform_->Open(path_, FileAccess::Read, FileCreation::OpenExisting, &h)) {
+            platform_->Open(path_, TFileAccess::Read, TFileCreation::OpenExisting, &h)) {
       Report(e);
     } else {
       handle_ = h;
@@ -91,8 +91,8 @@ void LineFile::OpenRead(std::string_view path, Failure mode) {
   FinishIo(mode);
 }
 
-void LineFile::OpenNew(std::string_view path, Failure mode) {
-  if (Begin(path) && OpenForWriting(FileAccess::Write, FileCreation::OpenAlways)) {
+void LineFile::OpenNew(std::string_view path, TFailure mode) {
+  if (Begin(path) && OpenForWriting(TFileAccess::Write, TFileCreation::OpenAlways)) {
     // Emptied only now that the file is held: nobody else is writing to it.
     const WinError e = disk_ ? platform_->Truncate(handle_) : winerr::kSuccess;
     end_ = 0;
@@ -108,12 +108,12 @@ void LineFile::OpenNew(std::string_view path, Failure mode) {
   FinishIo(mode);
 }
 
-void LineFile::OpenAppend(std::string_view path, Failure mode) {
+void LineFile::OpenAppend(std::string_view path, TFailure mode) {
   OpenAppend(path, mode, Ending{});
 }
 
-void LineFile::OpenAppend(std::string_view path, Failure mode, const Ending& known) {
-  if (Begin(path) && OpenForWriting(FileAccess::ReadWrite, FileCreation::OpenExisting)) {
+void LineFile::OpenAppend(std::string_view path, TFailure mode, const Ending& known) {
+  if (Begin(path) && OpenForWriting(TFileAccess::ReadWrite, TFileCreation::OpenExisting)) {
     WinError e = winerr::kSuccess;
     std::uint64_t size = 0;
     if (disk_ && known.MarkFree && (e = platform_->Size(handle_, &size)) == 0 &&
@@ -136,7 +136,7 @@ void LineFile::OpenAppend(std::string_view path, Failure mode, const Ending& kno
 }
 
 WinError LineFile::CutAtEndMark() {
-  Platform& p = *platform_;
+  TPlatform& p = *platform_;
   std::uint64_t size = 0;
   if (const WinError e = p.Size(handle_, &size))
     return e;
@@ -196,13 +196,13 @@ bool LineFile::Fill() {
   return true;
 }
 
-std::string LineFile::ReadLine(Failure mode) {
+std::string LineFile::ReadLine(TFailure mode) {
   std::string line;
   ReadLine(&line, mode);
   return line;
 }
 
-void LineFile::ReadLine(std::string* out, Failure mode) {
+void LineFile::ReadLine(std::string* out, TFailure mode) {
   std::string& line = *out;
   line.clear();
   if (state_ != State::Reading) {
@@ -241,7 +241,7 @@ void LineFile::ReadLine(std::string* out, Failure mode) {
   FinishIo(mode);
 }
 
-bool LineFile::AtEnd(Failure mode) {
+bool LineFile::AtEnd(TFailure mode) {
   bool end = true;
   if (state_ != State::Reading) {
     SetIoStatus(rterr::kNotOpenForInput, path_);
@@ -307,7 +307,7 @@ bool LineFile::Put(const char* bytes, std::size_t size) {
   return true;
 }
 
-void LineFile::WriteLine(std::string_view line, Failure mode) {
+void LineFile::WriteLine(std::string_view line, TFailure mode) {
   if (state_ != State::Writing) {
     SetIoStatus(rterr::kFileNotOpen, path_);
   } else {
@@ -318,7 +318,7 @@ void LineFile::WriteLine(std::string_view line, Failure mode) {
   FinishIo(mode);
 }
 
-void LineFile::Flush(Failure mode) {
+void LineFile::Flush(TFailure mode) {
   if (state_ != State::Writing) {
     SetIoStatus(rterr::kFileNotOpen, path_);
   } else {
@@ -327,7 +327,7 @@ void LineFile::Flush(Failure mode) {
   FinishIo(mode);
 }
 
-void LineFile::Sync(Failure mode) {
+void LineFile::Sync(TFailure mode) {
   if (state_ != State::Writing) {
     SetIoStatus(rterr::kFileNotOpen, path_);
   } else if (HandOver()) {
@@ -337,7 +337,7 @@ void LineFile::Sync(Failure mode) {
   FinishIo(mode);
 }
 
-void LineFile::CloseFile(Failure mode) {
+void LineFile::CloseFile(TFailure mode) {
   if (state_ == State::Closed) {
     SetIoStatus(rterr::kFileNotOpen, path_);
   } else if (state_ == State::Reading || HandOver()) {

@@ -46,23 +46,23 @@ class LineFile {
 
   // Each open first closes an open LineFile (a failure of that close only sets the pending
   // status); a failed open leaves it closed.
-  void OpenRead(std::string_view path, Failure mode = Failure::Raise);
-  void OpenNew(std::string_view path, Failure mode = Failure::Raise);
-  void OpenAppend(std::string_view path, Failure mode = Failure::Raise);
+  void OpenRead(std::string_view path, TFailure mode = TFailure::Raise);
+  void OpenNew(std::string_view path, TFailure mode = TFailure::Raise);
+  void OpenAppend(std::string_view path, TFailure mode = TFailure::Raise);
   // OpenAppend of a file whose last close left it as known: where it still has that size and
   // its last block no end mark, writing starts at its end without reading the block.
-  void OpenAppend(std::string_view path, Failure mode, const Ending& known);
+  void OpenAppend(std::string_view path, TFailure mode, const Ending& known);
 
-  std::string ReadLine(Failure mode = Failure::Raise);
+  std::string ReadLine(TFailure mode = TFailure::Raise);
   // The same into *line, whose memory then serves from line to line.
-  void ReadLine(std::string* line, Failure mode = Failure::Raise);
-  bool AtEnd(Failure mode = Failure::Raise);
-  void WriteLine(std::string_view line, Failure mode = Failure::Raise);
+  void ReadLine(std::string* line, TFailure mode = TFailure::Raise);
+  bool AtEnd(TFailure mode = TFailure::Raise);
+  void WriteLine(std::string_view line, TFailure mode = TFailure::Raise);
   // Hands the buffered bytes to the platform now; the file stays open for writing.
-  void Flush(Failure mode = Failure::Raise);
+  void Flush(TFailure mode = TFailure::Raise);
   // Makes everything handed over so far durable (Flush first).
-  void Sync(Failure mode = Failure::Raise);
-  void CloseFile(Failure mode = Failure::Raise);
+  void Sync(TFailure mode = TFailure::Raise);
+  void CloseFile(TFailure mode = TFailure::Raise);
   // Releases the file without handing over its buffered bytes, as a LineFile let go without
   // CloseFile does: for a run that may not change the file any more. Reports nothing.
   void Abandon();
@@ -75,8 +75,8 @@ class LineFile {
   // where it does not know them all.
   std::optional<Ending> KnownEnd() const;
   // The platform's handle while open for writing: for making many files durable in one call
-  // (Platform::FlushFiles) after Flush.
-  Platform::Handle WritingHandle() const { return handle_; }
+  // (TPlatform::FlushFiles) after Flush.
+  TPlatform::Handle WritingHandle() const { return handle_; }
   const std::string& Path() const { return path_; }
 
  private:
@@ -84,7 +84,7 @@ class LineFile {
   // The common start of the opens: closes an open file, takes the path; false (kPathNotFound pending)
   // for a path that is too long.
   bool Begin(std::string_view path);
-  bool OpenForWriting(FileAccess access, FileCreation creation);
+  bool OpenForWriting(TFileAccess access, TFileCreation creation);
   WinError CutAtEndMark();
   // Where the bytes written so far leave the file's end; called as they reach the platform.
   void Track(const char* bytes, std::size_t size);
@@ -97,8 +97,8 @@ class LineFile {
 
   std::string path_;
   State state_ = State::Closed;
-  Platform* platform_ = nullptr;  // the platform that opened the file, which releases it
-  Platform::Handle handle_ = 0;
+  TPlatform* platform_ = nullptr;  // the platform that opened the file, which releases it
+  TPlatform::Handle handle_ = 0;
   bool char_device_ = false;
   bool disk_ = false;
   bool end_met_ = false;

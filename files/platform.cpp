@@ -7,7 +7,7 @@ namespace ern {
 namespace {
 
 // Null while the native platform serves: the normal run pays one test and one virtual call.
-Platform* replaced = nullptr;
+TPlatform* replaced = nullptr;
 
 }  // namespace
 
@@ -17,27 +17,27 @@ std::ostream& operator<<(std::ostream& out, WinError e) {
 
 // A platform that does not hide or lock (a test's own recording platform) hides by name only
 // and has no lock to give.
-WinError Platform::Hide(const std::string& /*path*/) {
+WinError TPlatform::Hide(const std::string& /*path*/) {
   return winerr::kSuccess;
 }
 
-WinError Platform::TakeLock(const std::string& /*path*/, Handle* /*out*/) {
+WinError TPlatform::TakeLock(const std::string& /*path*/, Handle* /*out*/) {
   return winerr::kNotSupported;
 }
 
-WinError Platform::ReleaseLock(const std::string& /*path*/, Handle /*h*/) {
+WinError TPlatform::ReleaseLock(const std::string& /*path*/, Handle /*h*/) {
   return winerr::kInvalidHandle;
 }
 
-Platform& ActivePlatform() {
+TPlatform& ActivePlatform() {
   return replaced != nullptr ? *replaced : NativePlatform();
 }
 
-ScopedPlatform::ScopedPlatform(Platform& replacement) : previous_(replaced) {
+TScopedPlatform::TScopedPlatform(TPlatform& replacement) : previous_(replaced) {
   replaced = &replacement;
 }
 
-ScopedPlatform::~ScopedPlatform() {
+TScopedPlatform::~TScopedPlatform() {
   replaced = previous_;
 }
 

@@ -22,7 +22,7 @@
 namespace ern {
 
 
-enum class FileAccess {
+enum class TFileAccess {
   Read,       // reading only; shares with other Read opens
   Write,      // writing only; shares with nobody
   ReadWrite,  // reading and writing; shares with nobody
@@ -30,12 +30,12 @@ enum class FileAccess {
               // holds open for writing (the report journal does)
 };
 
-enum class FileCreation {
+enum class TFileCreation {
   OpenExisting,  // fails with kFileNotFound (or kPathNotFound) where the file is missing
   OpenAlways,    // creates a missing file, with the spelling given; never empties one
 };
 
-enum class FileKind { Disk, CharDevice, Pipe, Unknown };
+enum class TFileKind { Disk, CharDevice, Pipe, Unknown };
 
 // Attribute bits of a folder entry.
 namespace attr {
@@ -50,28 +50,28 @@ inline constexpr std::uint32_t kArchive = 32;
 // Which file a name stands for: two names of one file (links) give the same identity, any other
 // file that exists at the same time another one. On Linux the device and inode, on Windows the
 // volume serial number and the file index.
-struct FileIdentity {
+struct TFileIdentity {
   std::uint64_t Volume = 0;
   std::uint64_t Index = 0;
 
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const TFileIdentity&) const = default;
 };
 
-struct FolderEntry {
+struct TFolderEntry {
   std::string Name;  // within its folder, as stored, in Windows-1251
   std::uint32_t Attributes = 0;
 };
 
-class Platform {
+class TPlatform {
  public:
   using Handle = std::intptr_t;
   using FindHandle = std::intptr_t;
 
-  virtual ~Platform() = default;
+  virtual ~TPlatform() = default;
 
   // Opens a file (never a folder: that is kAccessDenied). A path of more than 259 characters
   // fails with kPathNotFound (so does every other operation given one).
-  virtual WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  virtual WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                         Handle* out) = 0;
   // Reads up to size bytes at the current position; *got 0 means the end of the file.
   virtual WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) = 0;
@@ -81,7 +81,7 @@ class Platform {
   virtual WinError Seek(Handle h, std::uint64_t position) = 0;
   // Cuts the file at the current position.
   virtual WinError Truncate(Handle h) = 0;
-  virtual WinError Kind(Handle h, FileKind* kind) = 0;
+  virtual WinError Kind(Handle h, TFileKind* kind) = 0;
   // Makes what was written durable on the storage device.
   virtual WinError Flush(Handle h) = 0;
   // Releases the file; the handle is gone even where this reports a failure.
@@ -96,7 +96,7 @@ class Platform {
   // The identity and the size of the file at path, without opening it for reading or writing
   // (so outside the sharing rule). Fails as Attributes does (kFileNotFound, kPathNotFound, ...);
   // a folder gives kAccessDenied.
-  virtual WinError Identify(const std::string& path, FileIdentity* identity,
+  virtual WinError Identify(const std::string& path, TFileIdentity* identity,
                             std::uint64_t* size) = 0;
   // Creates one folder whose parent exists; kAlreadyExists where an entry of that name exists.
   virtual WinError MakeFolder(const std::string& path) = 0;
@@ -113,8 +113,8 @@ class Platform {
   // without regard to case; "*.*" matches every name), "." and ".." included, unfiltered.
   // FindFirst gives kFileNotFound when no name matches and kPathNotFound when the folder is
   // missing; FindNext gives kNoMoreFiles after the last entry. An entry whose name cannot be written in Windows-1251 is not listed.
-  virtual WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) = 0;
-  virtual WinError FindNext(FindHandle h, FolderEntry* next) = 0;
+  virtual WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) = 0;
+  virtual WinError FindNext(FindHandle h, TFolderEntry* next) = 0;
   virtual void FindEnd(FindHandle h) = 0;
 
   // The system's own bookkeeping files (the run lock, the report journal) are hidden, so that no
@@ -134,21 +134,21 @@ class Platform {
 };
 
 // The platform that the layer calls: the real one, unless a test has put another in its place.
-Platform& ActivePlatform();
+TPlatform& ActivePlatform();
 
 // The operating system's own platform (the one ActivePlatform gives when nothing replaces it).
-Platform& NativePlatform();
+TPlatform& NativePlatform();
 
 // Puts a platform in place of the active one for its lifetime (tests, fault injection).
-class ScopedPlatform {
+class TScopedPlatform {
  public:
-  explicit ScopedPlatform(Platform& replacement);
-  ~ScopedPlatform();
-  ScopedPlatform(const ScopedPlatform&) = delete;
-  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+  explicit TScopedPlatform(TPlatform& replacement);
+  ~TScopedPlatform();
+  TScopedPlatform(const TScopedPlatform&) = delete;
+  TScopedPlatform& operator=(const TScopedPlatform&) = delete;
 
  private:
-  Platform* previous_;
+  TPlatform* previous_;
 };
 
 }  // namespace ern

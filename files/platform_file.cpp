@@ -6,7 +6,7 @@
 
 namespace ern {
 
-TPlatformFile::TPlatformFile(const std::string& path, FileAccess access, FileCreation creation,
+TPlatformFile::TPlatformFile(const std::string& path, TFileAccess access, TFileCreation creation,
                              std::string shown)
     : platform_(&ActivePlatform()), shown_(shown.empty() ? path : std::move(shown)) {
   if (const WinError e = platform_->Open(path, access, creation, &handle_))
@@ -14,14 +14,14 @@ TPlatformFile::TPlatformFile(const std::string& path, FileAccess access, FileCre
   open_ = true;
 }
 
-TPlatformFile::TPlatformFile(Platform& platform, Platform::Handle handle, std::string shown)
+TPlatformFile::TPlatformFile(TPlatform& platform, TPlatform::Handle handle, std::string shown)
     : platform_(&platform), handle_(handle), open_(true), shown_(std::move(shown)) {}
 
-std::optional<TPlatformFile> TPlatformFile::OpenExisting(const std::string& path, FileAccess access,
+std::optional<TPlatformFile> TPlatformFile::OpenExisting(const std::string& path, TFileAccess access,
                                                          std::string shown) {
-  Platform& platform = ActivePlatform();
-  Platform::Handle handle = 0;
-  const WinError e = platform.Open(path, access, FileCreation::OpenExisting, &handle);
+  TPlatform& platform = ActivePlatform();
+  TPlatform::Handle handle = 0;
+  const WinError e = platform.Open(path, access, TFileCreation::OpenExisting, &handle);
   if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
     return std::nullopt;
   if (e != winerr::kSuccess)

@@ -17,12 +17,12 @@ namespace ern {
 class TPlatformFile {
  public:
   // Opens path; raises IoError, with shown (path where empty), where it cannot.
-  TPlatformFile(const std::string& path, FileAccess access, FileCreation creation,
+  TPlatformFile(const std::string& path, TFileAccess access, TFileCreation creation,
                 std::string shown = {});
   // Opens the file at path where there is one: empty where there is none (kFileNotFound,
   // kPathNotFound); raises as the
   // constructor does for any other failure.
-  static std::optional<TPlatformFile> OpenExisting(const std::string& path, FileAccess access,
+  static std::optional<TPlatformFile> OpenExisting(const std::string& path, TFileAccess access,
                                                    std::string shown = {});
   TPlatformFile(TPlatformFile&& other) noexcept;
   TPlatformFile& operator=(TPlatformFile&&) = delete;
@@ -45,14 +45,14 @@ class TPlatformFile {
   // Releases the file, raising what the release reports.
   void Close();
 
-  Platform::Handle Handle() const { return handle_; }
+  TPlatform::Handle Handle() const { return handle_; }
 
  private:
-  TPlatformFile(Platform& platform, Platform::Handle handle, std::string shown);
+  TPlatformFile(TPlatform& platform, TPlatform::Handle handle, std::string shown);
   [[noreturn]] void Raise(WinError error) const;
 
-  Platform* platform_;  // the platform that opened the file, which releases it
-  Platform::Handle handle_ = 0;
+  TPlatform* platform_;  // the platform that opened the file, which releases it
+  TPlatform::Handle handle_ = 0;
   bool open_ = false;
   std::string shown_;
 };

@@ -16,9 +16,9 @@ namespace ern {
 namespace texts_detail {
 
 template <std::size_t N>
-struct Utf8Literal {
+struct TUtf8Literal {
   char bytes[N] = {};
-  consteval Utf8Literal(const char (&s)[N]) {  // NOLINT(google-explicit-constructor)
+  consteval TUtf8Literal(const char (&s)[N]) {  // NOLINT(google-explicit-constructor)
     for (std::size_t i = 0; i < N; ++i)
       bytes[i] = s[i];
   }
@@ -26,7 +26,7 @@ struct Utf8Literal {
 
 // Decodes the UTF-8 sequence at bytes[*i], advancing *i; throws (fails the build) on bad input.
 template <std::size_t N>
-consteval char32_t Decode(const Utf8Literal<N>& s, std::size_t* i) {
+consteval char32_t Decode(const TUtf8Literal<N>& s, std::size_t* i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s.bytes[k]); };
   const unsigned char lead = b(*i);
   if (lead < 0x80)
@@ -45,7 +45,7 @@ consteval char32_t Decode(const Utf8Literal<N>& s, std::size_t* i) {
 }
 
 template <std::size_t N>
-consteval std::size_t EncodedSize(const Utf8Literal<N>& s) {
+consteval std::size_t EncodedSize(const TUtf8Literal<N>& s) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < N - 1;) {
     if (cp1251::ByteOf(Decode(s, &i)) < 0)
@@ -55,7 +55,7 @@ consteval std::size_t EncodedSize(const Utf8Literal<N>& s) {
   return count;
 }
 
-template <Utf8Literal S>
+template <TUtf8Literal S>
 consteval auto Encode() {
   std::array<char, EncodedSize(S) + 1> out{};
   std::size_t o = 0;
@@ -65,12 +65,12 @@ consteval auto Encode() {
   return out;
 }
 
-template <Utf8Literal S>
+template <TUtf8Literal S>
 inline constexpr auto kEncoded = Encode<S>();
 
 }  // namespace texts_detail
 
-template <texts_detail::Utf8Literal S>
+template <texts_detail::TUtf8Literal S>
 constexpr std::string_view operator""_w() {
   return {texts_detail::kEncoded<S>.data(), texts_detail::kEncoded<S>.size() - 1};
 }

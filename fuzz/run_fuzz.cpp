@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int failure = in.ConsumeIntegralInRange<int>(0, 2);
   const std::uint64_t fail_at =
       failure == 1 ? in.ConsumeIntegralInRange<std::uint64_t>(1, 2000) : 0;
-  const auto fail_op = static_cast<ern::FaultPlatform::Op>(
-      in.ConsumeIntegralInRange<std::size_t>(0, ern::FaultPlatform::kOpCount - 1));
+  const auto fail_op = static_cast<ern::TFaultPlatform::Op>(
+      in.ConsumeIntegralInRange<std::size_t>(0, ern::TFaultPlatform::kOpCount - 1));
   const std::uint64_t fail_op_at =
       failure == 2 ? in.ConsumeIntegralInRange<std::uint64_t>(1, 6) : 0;
   const ern::WinError fail_code = kCodes[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.SortMode = mode;
   const std::size_t start_lines = log.Lines.size();
   {
-    ern::FaultPlatform faults;
-    ern::ScopedPlatform use(faults);
+    ern::TFaultPlatform faults;
+    ern::TScopedPlatform use(faults);
     if (fail_at != 0)
       faults.FailAt(fail_at, fail_code);
     else if (fail_op_at != 0)

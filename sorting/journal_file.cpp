@@ -18,7 +18,7 @@ void TJournalFile::Raise(WinError error) const {
 
 void TJournalFile::Append(std::string_view bytes) {
   if (!file_.has_value()) {
-    file_.emplace(path_, FileAccess::Write, FileCreation::OpenAlways, folder_);
+    file_.emplace(path_, TFileAccess::Write, TFileCreation::OpenAlways, folder_);
     on_disk_ = true;
     // The recovery removes every journal before a run starts: one that is there is not ours to
     // overwrite.
@@ -58,7 +58,7 @@ void TJournalFile::Remove(bool durably) {
     file_.reset();
     file.Close();
   }
-  Platform& platform = ActivePlatform();
+  TPlatform& platform = ActivePlatform();
   const WinError removed = platform.Remove(path_);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
     Raise(removed);

@@ -32,7 +32,7 @@ namespace ern {
 // this, not the name: a report taken away, replaced or renamed is no longer the report the
 // journal speaks of, and another file under its name is another report.
 struct TReportIdentity {
-  FileIdentity File;
+  TFileIdentity File;
   std::uint64_t Size = 0;
 
   bool operator==(const TReportIdentity&) const = default;

@@ -22,7 +22,7 @@ bool SameState(const TJournalEntry& a, const TJournalEntry& b) {
 
 // Puts one file back; gives whether it had to be changed.
 bool RestoreEntry(const TJournalEntry& entry) {
-  Platform& platform = ActivePlatform();
+  TPlatform& platform = ActivePlatform();
   std::optional<TJournalEntry> now;
   try {
     now = InspectFile(entry.Path);
@@ -47,7 +47,7 @@ bool RestoreEntry(const TJournalEntry& entry) {
   if (now.has_value() && !now->Existed)
     Raise(winerr::kFileNotFound, entry.Path);
 
-  TPlatformFile file(entry.Path, FileAccess::Write, FileCreation::OpenExisting);
+  TPlatformFile file(entry.Path, TFileAccess::Write, TFileCreation::OpenExisting);
   const std::uint64_t base = entry.OldSize - entry.OldTail.size();
   // Appending never shortens a file before its last 128 bytes; where it is shorter, bytes in
   // front of the tail are lost, and writing the tail would leave a gap.
@@ -69,7 +69,7 @@ bool RestoreEntry(const TJournalEntry& entry) {
 TJournalEntry InspectFile(const std::string& path) {
   TJournalEntry entry;
   entry.Path = path;
-  std::optional<TPlatformFile> file = TPlatformFile::OpenExisting(path, FileAccess::Inspect);
+  std::optional<TPlatformFile> file = TPlatformFile::OpenExisting(path, TFileAccess::Inspect);
   if (!file.has_value())
     return entry;
   const std::uint64_t size = file->Size();

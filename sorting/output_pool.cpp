@@ -159,7 +159,7 @@ bool TOutputPool::Record(const std::string& path, int held, bool may_fail) {
   } else if (const auto left = endings_.find(cp1251::UpperCase(path)); left != endings_.end()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
     std::uint64_t size = 0;
-    FileIdentity identity;
+    TFileIdentity identity;
     if (left->second.LastBlock.has_value() &&
         ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
         size == left->second.Size)
@@ -206,7 +206,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
       if (!touched_[static_cast<std::size_t>(i)])
         Touch(i, OutputPath(slot.Name));
       BeforeChange();
-      slot.File.WriteLine(line, Failure::Raise);
+      slot.File.WriteLine(line, TFailure::Raise);
       return;
     }
   }
@@ -225,7 +225,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
   BeforeChange();
   LineFile& replaced = OutFiles[static_cast<std::size_t>(r)].File;
-  replaced.CloseFile(Failure::Raise);
+  replaced.CloseFile(TFailure::Raise);
   if (replaced.LastEnding().has_value())
     endings_[cp1251::UpperCase(replaced.Path())] = *replaced.LastEnding();
   OpenSlot(r, key, line);
@@ -245,20 +245,20 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   const auto left = endings_.find(folded);
   const TJournalEntry* entry = journal_ != nullptr ? journal_->Find(path) : nullptr;
   if (left != endings_.end()) {
-    slot.File.OpenAppend(path, Failure::Status, left->second);
+    slot.File.OpenAppend(path, TFailure::Status, left->second);
     endings_.erase(left);
   } else if (entry != nullptr && !entry->Existed) {
     // Missing when the report began, and not made by this run since (it would have an ending):
     // the open for appending would only find it missing.
-    slot.File.OpenNew(path, Failure::Status);
+    slot.File.OpenNew(path, TFailure::Status);
   } else {
-    slot.File.OpenAppend(path, Failure::Status);
+    slot.File.OpenAppend(path, TFailure::Status);
   }
   const std::int32_t status = IoStatus();
   if (status == winerr::kFileNotFound || status == winerr::kPathNotFound)
-    slot.File.OpenNew(path, Failure::Status);
+    slot.File.OpenNew(path, TFailure::Status);
   // A file that did not open makes this write fail with "file not open".
-  slot.File.WriteLine(line, Failure::Raise);
+  slot.File.WriteLine(line, TFailure::Raise);
 }
 
 void TOutputPool::FinishReport() {
@@ -268,7 +268,7 @@ void TOutputPool::FinishReport() {
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
     if (touched_[static_cast<std::size_t>(i)] && slot.File.GetState() == LineFile::State::Writing)
-      slot.File.Flush(Failure::Raise);
+      slot.File.Flush(TFailure::Raise);
   }
   for (const TJournalEntry& entry : journal_->Entries())
     batch_files_.emplace(cp1251::UpperCase(entry.Path), entry.Path);
@@ -277,7 +277,7 @@ void TOutputPool::FinishReport() {
 void TOutputPool::MakeBatchDurable() {
   if (batch_files_.empty())
     return;
-  std::vector<Platform::Handle> held;
+  std::vector<TPlatform::Handle> held;
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
     if (slot.File.GetState() != LineFile::State::Writing)
@@ -285,7 +285,7 @@ void TOutputPool::MakeBatchDurable() {
     const auto file = batch_files_.find(cp1251::UpperCase(slot.File.Path()));
     if (file == batch_files_.end())
       continue;
-    slot.File.Flush(Failure::Raise);
+    slot.File.Flush(TFailure::Raise);
     held.push_back(slot.File.WritingHandle());
     batch_files_.erase(file);
   }
@@ -302,7 +302,7 @@ void TOutputPool::MakeBatchDurable() {
 void TOutputPool::End() {
   for (FilesRec& slot : OutFiles) {
     if (!slot.Name.empty())
-      slot.File.CloseFile(Failure::Raise);
+      slot.File.CloseFile(TFailure::Raise);
   }
 }
 
@@ -324,7 +324,7 @@ void TOutputPool::CloseQuietly() {
     // releases it.
     for (int attempt = 0; attempt < 2 && slot.File.GetState() != LineFile::State::Closed;
          ++attempt) {
-      slot.File.CloseFile(Failure::Status);
+      slot.File.CloseFile(TFailure::Status);
     }
   }
   IoStatus();

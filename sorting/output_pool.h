@@ -68,7 +68,7 @@ class TOutputPool {
   // must see. Raises IoError.
   void FinishReport();
   // The batch of reports is about to be archived: every file its reports changed is made
-  // durable, in one platform call (Platform::FlushFiles). Raises IoError.
+  // durable, in one platform call (TPlatform::FlushFiles). Raises IoError.
   void MakeBatchDurable();
   // Closes every slot in use, in index order, raising on the first failure.
   void End();

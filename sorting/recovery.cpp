@@ -24,7 +24,7 @@ namespace {
 // file.
 bool ReadJournal(const std::string& path, std::string* bytes) {
   std::optional<TPlatformFile> file =
-      TPlatformFile::OpenExisting(path, FileAccess::Read, ReportFolderPath());
+      TPlatformFile::OpenExisting(path, TFileAccess::Read, ReportFolderPath());
   if (!file.has_value())
     return false;
   *bytes = file->ReadToEnd();
@@ -130,7 +130,7 @@ void RecoverReports(TRunLog& log) {
                                          reports->end()),
              log);
   }
-  Platform& platform = ActivePlatform();
+  TPlatform& platform = ActivePlatform();
   const WinError removed = platform.Remove(file);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
     throw IoError(removed, ReportFolderPath());

@@ -62,7 +62,7 @@ class TBatch {
 // that changed no output, or the recovery would have finished it): the name in "ОТЧЕТЫ" is all
 // that is left to remove.
 void MoveToArchive(const TArchiving& report) {
-  RenamePath(report.Path, report.Archived, Failure::Status);
+  RenamePath(report.Path, report.Archived, TFailure::Status);
   const std::int32_t status = IoStatus();
   if (status == 0)
     return;
@@ -127,7 +127,7 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
   pool.BeginReport(report.Path);
   LineFile file;
   try {
-    file.OpenRead(report.Path, Failure::Raise);
+    file.OpenRead(report.Path, TFailure::Raise);
     // The journal names the report by the file it is, so that the recovery does not take
     // another file of that name for it.
     const std::optional<TReportIdentity> identity = IdentifyReport(report.Path);
@@ -136,18 +136,18 @@ void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& j
     report.Identity = *identity;
     journal.Begin(name, report.Identity);
     std::string line;  // its memory serves every line of the report
-    while (!file.AtEnd(Failure::Raise)) {
-      file.ReadLine(&line, Failure::Raise);
+    while (!file.AtEnd(TFailure::Raise)) {
+      file.ReadLine(&line, TFailure::Raise);
       if (IsRecordLine(line))
         pool.RouteRecord(line);
     }
-    file.CloseFile(Failure::Raise);
+    file.CloseFile(TFailure::Raise);
     pool.FinishReport();
     if (ArchiveHoldsAnother(report))
       throw IoError(winerr::kAlreadyExists, report.Path);
   } catch (...) {
     if (file.GetState() != LineFile::State::Closed) {
-      file.CloseFile(Failure::Status);
+      file.CloseFile(TFailure::Status);
       IoStatus();
     }
     throw;
@@ -183,7 +183,7 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
   ListFolder listing;
   bool listing_ended = false;
   try {
-    FolderEntry entry;
+    TFolderEntry entry;
     WinError code = listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry);
     if (code) {
       RaiseUnlessEnd(code);

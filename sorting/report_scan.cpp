@@ -74,7 +74,7 @@ class TLineSplitter {
 void TReportScan::EachLine(const std::string& path,
                            const std::function<bool(std::string_view line)>& each_line) {
   // Released however the scan ends, also by an error of the caller's.
-  TPlatformFile file(path, FileAccess::Read, FileCreation::OpenExisting);
+  TPlatformFile file(path, TFileAccess::Read, TFileCreation::OpenExisting);
   std::vector<char> block(kBlockSize);
   TLineSplitter lines(each_line);
   for (;;) {

@@ -28,8 +28,8 @@ TRunLock::~TRunLock() {
 TRunLock::Outcome TRunLock::Take() {
   if (held_)
     return Outcome::Held;
-  Platform& platform = ActivePlatform();
-  Platform::Handle handle = 0;
+  TPlatform& platform = ActivePlatform();
+  TPlatform::Handle handle = 0;
   const WinError error = platform.TakeLock(RunLockPath(), &handle);
   if (error == winerr::kSuccess) {
     platform_ = &platform;

@@ -55,8 +55,8 @@ class TRunLock {
 
  private:
   bool held_ = false;
-  Platform* platform_ = nullptr;  // the platform that gave the lock, which lets it go
-  Platform::Handle handle_ = 0;
+  TPlatform* platform_ = nullptr;  // the platform that gave the lock, which lets it go
+  TPlatform::Handle handle_ = 0;
 };
 
 }  // namespace ern

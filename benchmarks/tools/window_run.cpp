@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   ern::TApplication application(argc, argv);
   int completed = 0;
   int failed = 0;
-  ern::MessageBoxes::SetRecorder([&](const ern::TBox& box) {
+  ern::TMessageBoxes::SetRecorder([&](const ern::TBox& box) {
     if (box.Icon == QMessageBox::Information) {
       ++completed;
     } else {

@@ -15,31 +15,31 @@
 
 namespace ern::posix {
 
-struct Descriptor {
+struct TDescriptor {
   bool kept = false;
-  FileKind kind = FileKind::Unknown;
+  TFileKind kind = TFileKind::Unknown;
   bool positioned = false;  // a disk file: position is the descriptor's own position
   bool size_known = false;  // only this handle changes the size: size is the file's size
   std::uint64_t position = 0;
   std::uint64_t size = 0;
 };
 
-FileKind KindOf(const struct stat& st);
+TFileKind KindOf(const struct stat& st);
 
 // The descriptors are kept in chunks that never move once made, so that a read or a write finds
 // its descriptor without a lock: a descriptor is used by one thread at a time, and only the
 // making of a chunk is guarded. Descriptors beyond the chunks are not kept; their calls ask the
 // system each time.
-class DescriptorTable {
+class TDescriptorTable {
  public:
-  DescriptorTable() = default;
-  ~DescriptorTable();
-  DescriptorTable(const DescriptorTable&) = delete;
-  DescriptorTable& operator=(const DescriptorTable&) = delete;
+  TDescriptorTable() = default;
+  ~TDescriptorTable();
+  TDescriptorTable(const TDescriptorTable&) = delete;
+  TDescriptorTable& operator=(const TDescriptorTable&) = delete;
 
-  void Keep(int fd, const Descriptor& d);
+  void Keep(int fd, const TDescriptor& d);
   // A copy of what is kept of fd; false where nothing is.
-  bool Find(int fd, Descriptor* d);
+  bool Find(int fd, TDescriptor* d);
   // The position after a read or write; a write may also make the file longer. Only for a kept
   // descriptor, as the three below.
   void MoveTo(int fd, std::uint64_t position, bool wrote);
@@ -52,10 +52,10 @@ class DescriptorTable {
   static constexpr std::size_t kChunks = 64;
 
   // The place of fd, made where make is set; null beyond the chunks (or not yet made).
-  Descriptor* Slot(int fd, bool make);
+  TDescriptor* Slot(int fd, bool make);
 
   std::mutex chunks_mutex_;
-  std::array<std::atomic<Descriptor*>, kChunks> chunks_{};
+  std::array<std::atomic<TDescriptor*>, kChunks> chunks_{};
 };
 
 }  // namespace ern::posix

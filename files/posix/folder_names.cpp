@@ -102,7 +102,7 @@ class HashSet {
 
 }  // namespace
 
-struct FolderNames::Folder {
+struct TFolderNames::Folder {
   std::string path;  // as the platform asks for it
   dev_t dev = 0;
   ino_t ino = 0;
@@ -110,16 +110,16 @@ struct FolderNames::Folder {
   HashSet names;
 };
 
-FolderNames::FolderNames(long long learn_from)
+TFolderNames::TFolderNames(long long learn_from)
     : learn_from_(learn_from) {}
 
 // The watches go with the queue.
-FolderNames::~FolderNames() {
+TFolderNames::~TFolderNames() {
   if (inotify_ >= 0)
     close(inotify_);
 }
 
-bool FolderNames::KnownMissing(const std::string& folder, std::string_view wanted) {
+bool TFolderNames::KnownMissing(const std::string& folder, std::string_view wanted) {
   const std::lock_guard<std::mutex> guard(mutex_);
   if (!Ready())
     return false;
@@ -148,12 +148,12 @@ bool FolderNames::KnownMissing(const std::string& folder, std::string_view wante
   return !known->names.Contains(NameHash(wanted));
 }
 
-long FolderNames::Reads() const {
+long TFolderNames::Reads() const {
   const std::lock_guard<std::mutex> guard(mutex_);
   return reads_;
 }
 
-bool FolderNames::Ready() {
+bool TFolderNames::Ready() {
   // A queue made by the parent before a fork: the child's own copy of its descriptor goes, and
   // the parent's watches stay untouched.
   if (inotify_ >= 0 && owner_ != getpid()) {
@@ -170,7 +170,7 @@ bool FolderNames::Ready() {
   return true;
 }
 
-FolderNames::Folder* FolderNames::Find(const std::string& path) {
+TFolderNames::Folder* TFolderNames::Find(const std::string& path) {
   for (Folder& f : folders_) {
     if (f.path == path)
       return &f;
@@ -178,7 +178,7 @@ FolderNames::Folder* FolderNames::Find(const std::string& path) {
   return nullptr;
 }
 
-FolderNames::Folder* FolderNames::ByWatch(int watch) {
+TFolderNames::Folder* TFolderNames::ByWatch(int watch) {
   for (Folder& f : folders_) {
     if (f.watch == watch)
       return &f;
@@ -188,21 +188,21 @@ FolderNames::Folder* FolderNames::ByWatch(int watch) {
 
 // remove_watch: false where the kernel has dropped the watch already, or another entry still uses
 // it.
-void FolderNames::Forget(Folder* f, bool remove_watch) {
+void TFolderNames::Forget(Folder* f, bool remove_watch) {
   const int watch = f->watch;
   folders_.erase(folders_.begin() + (f - folders_.data()));
   if (remove_watch && ByWatch(watch) == nullptr)
     inotify_rm_watch(inotify_, watch);
 }
 
-void FolderNames::ForgetAll() {
+void TFolderNames::ForgetAll() {
   while (!folders_.empty())
     Forget(&folders_.back(), true);
 }
 
 // Reads the folder's names. The watch goes on the very folder that is read: both through one open
 // descriptor, so that a rename of the path in between cannot part them.
-bool FolderNames::Learn(const std::string& path) {
+bool TFolderNames::Learn(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -267,7 +267,7 @@ bool FolderNames::Learn(const std::string& path) {
 
 // Takes every event that has come: new names join their folder; a folder moved, removed or no
 // longer watched is forgotten; a lost event forgets everything.
-void FolderNames::Drain() {
+void TFolderNames::Drain() {
   alignas(inotify_event) char buffer[16384];
   for (;;) {
     const ssize_t got = read(inotify_, buffer, sizeof buffer);

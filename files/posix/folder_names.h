@@ -24,7 +24,7 @@
 
 namespace ern::posix {
 
-class FolderNames {
+class TFolderNames {
  public:
   // A smaller folder (by the size that stat gives it: on ext4 four blocks of entries, some 300
   // names) is read at every question: that is cheap, and a watch makes every write on its file
@@ -32,10 +32,10 @@ class FolderNames {
   static constexpr long long kLearnFrom = 16384;
 
   // Keeps the names of folders from that size on.
-  explicit FolderNames(long long learn_from = kLearnFrom);
-  ~FolderNames();
-  FolderNames(const FolderNames&) = delete;
-  FolderNames& operator=(const FolderNames&) = delete;
+  explicit TFolderNames(long long learn_from = kLearnFrom);
+  ~TFolderNames();
+  TFolderNames(const TFolderNames&) = delete;
+  TFolderNames& operator=(const TFolderNames&) = delete;
 
   // True when the folder (a path for the system calls; "" is the working directory) is known to
   // hold no entry whose name equals wanted (Windows-1251) without regard to case. False: not

@@ -19,7 +19,7 @@ namespace {
 // its on-disk name, or stays empty. Entries that Windows-1251 cannot write take no part. A
 // folder that cannot be read gives its code: taking it for a folder without the name would let
 // a second file appear beside one that differs only in case, or take a file for missing.
-WinError FindVariant(const std::string& folder, std::string_view wanted, FolderNames* names,
+WinError FindVariant(const std::string& folder, std::string_view wanted, TFolderNames* names,
                      std::optional<std::string>* found) {
   found->reset();
   if (names != nullptr && names->KnownMissing(folder, wanted))
@@ -128,7 +128,7 @@ WinError ExactNative(const std::string& path, std::string* native, bool* trailin
   return winerr::kSuccess;
 }
 
-WinError Resolve(const std::string& path, FolderNames* names, Resolved* r, bool allow_empty) {
+WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, bool allow_empty) {
   PathParts split;
   if (const WinError e = SplitPath(path, allow_empty, &split))
     return e;

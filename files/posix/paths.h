@@ -15,7 +15,7 @@
 
 namespace ern::posix {
 
-class FolderNames;
+class TFolderNames;
 
 // The longest path that any operation takes.
 inline constexpr std::size_t kMaxPath = 259;
@@ -35,7 +35,7 @@ std::string Join(const std::string& folder, const std::string& name);
 WinError ExactNative(const std::string& path, std::string* native, bool* trailing);
 
 // A path mapped onto the disk.
-struct Resolved {
+struct TResolved {
   std::string native;     // UTF-8 path for the system calls
   std::string folder;     // UTF-8 path of the folder that holds the last component
   std::string given;      // UTF-8 of the last component as the caller spelled it
@@ -49,6 +49,6 @@ struct Resolved {
 // false, native carries the spelling given); a missing folder on the way is kPathNotFound. An
 // empty path names the working directory where allow_empty is set, and is kPathNotFound
 // otherwise. names (may be null) answers for the folders whose names it keeps.
-WinError Resolve(const std::string& path, FolderNames* names, Resolved* r, bool allow_empty);
+WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, bool allow_empty);
 
 }  // namespace ern::posix

@@ -21,48 +21,48 @@
 
 namespace ern {
 
-using posix::Descriptor;
-using posix::Resolved;
+using posix::TDescriptor;
+using posix::TResolved;
 using posix::WinErrorOf;
 
 namespace {
 
 // What a FindFirst found; FindNext hands out the rest in order.
 struct Listing {
-  std::vector<FolderEntry> entries;
+  std::vector<TFolderEntry> entries;
   std::size_t next = 1;
 };
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(const PosixOptions& options)
+TPosixPlatform::TPosixPlatform(const TPosixOptions& options)
     : link_for_moves_(options.link_for_moves) {
   if (options.folder_names)
     folder_names_.emplace(options.learn_from);
 }
 
-long PosixPlatform::FolderNameReads() const {
+long TPosixPlatform::FolderNameReads() const {
   return folder_names_ ? folder_names_->Reads() : 0;
 }
 
-WinError PosixPlatform::Resolve(const std::string& path, Resolved* r, bool allow_empty) {
+WinError TPosixPlatform::Resolve(const std::string& path, TResolved* r, bool allow_empty) {
   return posix::Resolve(path, folder_names_ ? &*folder_names_ : nullptr, r, allow_empty);
 }
 
 // The exact spelling first: one open where it exists, and the search without regard to case
 // only where it does not.
-WinError PosixPlatform::Open(const std::string& path, FileAccess access, FileCreation creation,
+WinError TPosixPlatform::Open(const std::string& path, TFileAccess access, TFileCreation creation,
               Handle* out) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // no wait for the other end of a pipe
   switch (access) {
-    case FileAccess::Read:
-    case FileAccess::Inspect:
+    case TFileAccess::Read:
+    case TFileAccess::Inspect:
       flags |= O_RDONLY;
       break;
-    case FileAccess::Write:
+    case TFileAccess::Write:
       flags |= O_WRONLY;
       break;
-    case FileAccess::ReadWrite:
+    case TFileAccess::ReadWrite:
       flags |= O_RDWR;
       break;
   }
@@ -80,15 +80,15 @@ WinError PosixPlatform::Open(const std::string& path, FileAccess access, FileCre
       return winerr::kAccessDenied;
     if (errno != ENOENT && errno != ENOTDIR)
       return WinErrorOf(errno);
-    Resolved r;
+    TResolved r;
     if (const WinError e = Resolve(path, &r))
       return e;
     if (r.exists && S_ISDIR(r.st.st_mode))
       return winerr::kAccessDenied;
-    if (!r.exists && creation == FileCreation::OpenExisting)
+    if (!r.exists && creation == TFileCreation::OpenExisting)
       return winerr::kFileNotFound;
     native = r.native;
-    if (creation == FileCreation::OpenAlways && !r.exists) {
+    if (creation == TFileCreation::OpenAlways && !r.exists) {
       fd = open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
       created = fd >= 0;
       if (fd < 0 && errno == EEXIST)
@@ -115,26 +115,26 @@ WinError PosixPlatform::Open(const std::string& path, FileAccess access, FileCre
   // O_NONBLOCK only ever mattered for pipes and devices; a disk file ignores it.
   if (!regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     return give_up(WinErrorOf(errno));
-  if (regular && access != FileAccess::Inspect) {
-    if (const WinError e = posix::LockWholeFile(fd, access == FileAccess::Read ? F_RDLCK : F_WRLCK))
+  if (regular && access != TFileAccess::Inspect) {
+    if (const WinError e = posix::LockWholeFile(fd, access == TFileAccess::Read ? F_RDLCK : F_WRLCK))
       return give_up(e);
   }
-  Descriptor d;
+  TDescriptor d;
   d.kind = posix::KindOf(st);
   d.positioned = regular;
   // A handle that may write holds the file against every other writer: only its own writes
   // change the size from here on. One that only looks (Inspect) asks for the size at once.
-  d.size_known = regular && access != FileAccess::Read;
+  d.size_known = regular && access != TFileAccess::Read;
   d.size = static_cast<std::uint64_t>(st.st_size);
   descriptors_.Keep(fd, d);
   *out = fd;
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
+WinError TPosixPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
   *got = 0;
   const int fd = static_cast<int>(h);
-  Descriptor d;
+  TDescriptor d;
   const bool kept = descriptors_.Find(fd, &d);
   for (;;) {
     const ssize_t n = kept && d.positioned ? pread(fd, buf, size, static_cast<off_t>(d.position))
@@ -150,11 +150,11 @@ WinError PosixPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint3
   }
 }
 
-WinError PosixPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
+WinError TPosixPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
   const int fd = static_cast<int>(h);
-  Descriptor d;
+  TDescriptor d;
   const bool kept = descriptors_.Find(fd, &d);
-  if (kept && d.kind == FileKind::Pipe)
+  if (kept && d.kind == TFileKind::Pipe)
     return posix::WriteToPipe(fd, buf, size);
   if (!kept || !d.positioned)
     return posix::WriteAll(fd, buf, size);
@@ -164,9 +164,9 @@ WinError PosixPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Size(Handle h, std::uint64_t* size) {
+WinError TPosixPlatform::Size(Handle h, std::uint64_t* size) {
   const int fd = static_cast<int>(h);
-  Descriptor d;
+  TDescriptor d;
   if (descriptors_.Find(fd, &d) && d.size_known) {
     *size = d.size;
     return winerr::kSuccess;
@@ -178,12 +178,12 @@ WinError PosixPlatform::Size(Handle h, std::uint64_t* size) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Seek(Handle h, std::uint64_t position) {
+WinError TPosixPlatform::Seek(Handle h, std::uint64_t position) {
   if (position > static_cast<std::uint64_t>(INT64_MAX)) {
     return winerr::kInvalidParameter;
   }
   const int fd = static_cast<int>(h);
-  Descriptor d;
+  TDescriptor d;
   if (descriptors_.Find(fd, &d) && d.positioned) {
     descriptors_.SetPosition(fd, position);
     return winerr::kSuccess;
@@ -194,9 +194,9 @@ WinError PosixPlatform::Seek(Handle h, std::uint64_t position) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Truncate(Handle h) {
+WinError TPosixPlatform::Truncate(Handle h) {
   const int fd = static_cast<int>(h);
-  Descriptor d;
+  TDescriptor d;
   if (descriptors_.Find(fd, &d) && d.positioned) {
     // A file of that length already (a file just made): nothing to cut.
     if (d.size_known && d.size == d.position)
@@ -214,9 +214,9 @@ WinError PosixPlatform::Truncate(Handle h) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Kind(Handle h, FileKind* kind) {
+WinError TPosixPlatform::Kind(Handle h, TFileKind* kind) {
   const int fd = static_cast<int>(h);
-  Descriptor d;
+  TDescriptor d;
   if (descriptors_.Find(fd, &d)) {
     *kind = d.kind;
     return winerr::kSuccess;
@@ -228,7 +228,7 @@ WinError PosixPlatform::Kind(Handle h, FileKind* kind) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Flush(Handle h) {
+WinError TPosixPlatform::Flush(Handle h) {
   if (fsync(static_cast<int>(h)) != 0) {
     // Devices and pipes have nothing to make durable.
     if (errno == EINVAL || errno == EROFS)
@@ -238,7 +238,7 @@ WinError PosixPlatform::Flush(Handle h) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Close(Handle h) {
+WinError TPosixPlatform::Close(Handle h) {
   const int fd = static_cast<int>(h);
   descriptors_.Forget(fd);
   // The descriptor is gone after close() whatever it reports, EINTR included.
@@ -247,13 +247,13 @@ WinError PosixPlatform::Close(Handle h) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Move(const std::string& from, const std::string& to) {
-  Resolved source;
+WinError TPosixPlatform::Move(const std::string& from, const std::string& to) {
+  TResolved source;
   if (const WinError e = Resolve(from, &source))
     return e;
   if (!source.exists)
     return winerr::kFileNotFound;
-  Resolved target;
+  TResolved target;
   if (const WinError e = Resolve(to, &target))
     return e;
   std::string target_native = target.native;
@@ -280,8 +280,8 @@ WinError PosixPlatform::Move(const std::string& from, const std::string& to) {
   return result;
 }
 
-WinError PosixPlatform::Remove(const std::string& path) {
-  Resolved r;
+WinError TPosixPlatform::Remove(const std::string& path) {
+  TResolved r;
   if (const WinError e = Resolve(path, &r))
     return e;
   if (!r.exists)
@@ -299,8 +299,8 @@ WinError PosixPlatform::Remove(const std::string& path) {
   return result;
 }
 
-WinError PosixPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
-  Resolved r;
+WinError TPosixPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
+  TResolved r;
   if (const WinError e = Resolve(path, &r))
     return e;
   if (!r.exists)
@@ -309,8 +309,8 @@ WinError PosixPlatform::Attributes(const std::string& path, std::uint32_t* attri
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) {
-  Resolved r;
+WinError TPosixPlatform::Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) {
+  TResolved r;
   if (const WinError e = Resolve(path, &r))
     return e;
   if (!r.exists)
@@ -323,8 +323,8 @@ WinError PosixPlatform::Identify(const std::string& path, FileIdentity* identity
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::MakeFolder(const std::string& path) {
-  Resolved r;
+WinError TPosixPlatform::MakeFolder(const std::string& path) {
+  TResolved r;
   if (const WinError e = Resolve(path, &r))
     return e;
   if (r.exists)
@@ -334,8 +334,8 @@ WinError PosixPlatform::MakeFolder(const std::string& path) {
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::FlushFolder(const std::string& path) {
-  Resolved r;
+WinError TPosixPlatform::FlushFolder(const std::string& path) {
+  TResolved r;
   if (const WinError e = Resolve(path, &r, true))
     return e;
   if (!r.exists || !S_ISDIR(r.st.st_mode))
@@ -353,7 +353,7 @@ WinError PosixPlatform::FlushFolder(const std::string& path) {
 // One syncfs for each file system that holds the files: what was written there and every
 // folder's entries reach the disk together. The closed files are found through their folders,
 // so a report's thousands of outputs in one folder cost one open of that folder.
-WinError PosixPlatform::FlushFiles(const std::vector<Handle>& held,
+WinError TPosixPlatform::FlushFiles(const std::vector<Handle>& held,
                     const std::vector<std::string>& closed) {
   std::vector<dev_t> synced;
   const auto sync_file_system = [&](int fd) -> WinError {
@@ -382,7 +382,7 @@ WinError PosixPlatform::FlushFiles(const std::vector<Handle>& held,
       continue;
     first = false;
     last_folder = folder;
-    Resolved r;
+    TResolved r;
     if (const WinError e = Resolve(folder, &r, true))
       return e;
     if (!r.exists)
@@ -398,7 +398,7 @@ WinError PosixPlatform::FlushFiles(const std::vector<Handle>& held,
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) {
+WinError TPosixPlatform::FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) {
   if (pattern.size() > posix::kMaxPath)
     return winerr::kPathNotFound;
   std::size_t cut = pattern.size();
@@ -411,7 +411,7 @@ WinError PosixPlatform::FindFirst(const std::string& pattern, FindHandle* h, Fol
       return winerr::kInvalidName;
   }
 
-  Resolved r;
+  TResolved r;
   if (const WinError e = Resolve(folder, &r, true))
     return e;
   if (!r.exists || !S_ISDIR(r.st.st_mode))
@@ -442,7 +442,7 @@ WinError PosixPlatform::FindFirst(const std::string& pattern, FindHandle* h, Fol
         fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone since it was read
     }
-    listing->entries.push_back(FolderEntry{*name, posix::AttributesOf(st, *name)});
+    listing->entries.push_back(TFolderEntry{*name, posix::AttributesOf(st, *name)});
   }
   closedir(dir);
   if (listing->entries.empty())
@@ -452,7 +452,7 @@ WinError PosixPlatform::FindFirst(const std::string& pattern, FindHandle* h, Fol
   return winerr::kSuccess;
 }
 
-WinError PosixPlatform::FindNext(FindHandle h, FolderEntry* next) {
+WinError TPosixPlatform::FindNext(FindHandle h, TFolderEntry* next) {
   auto* listing = reinterpret_cast<Listing*>(h);
   if (listing == nullptr)
     return winerr::kInvalidHandle;
@@ -462,13 +462,13 @@ WinError PosixPlatform::FindNext(FindHandle h, FolderEntry* next) {
   return winerr::kSuccess;
 }
 
-void PosixPlatform::FindEnd(FindHandle h) {
+void TPosixPlatform::FindEnd(FindHandle h) {
   delete reinterpret_cast<Listing*>(h);
 }
 
 // A name that begins with "." is hidden already; there is no attribute to set.
-WinError PosixPlatform::Hide(const std::string& path) {
-  Resolved r;
+WinError TPosixPlatform::Hide(const std::string& path) {
+  TResolved r;
   if (const WinError e = Resolve(path, &r))
     return e;
   return r.exists ? winerr::kSuccess : (winerr::kFileNotFound);
@@ -478,9 +478,9 @@ WinError PosixPlatform::Hide(const std::string& path) {
 // process ends, however it ends. The holder removes the file while it still holds the lock, so
 // a taker that opened the old file meanwhile finds, once it has the lock, that the path names
 // another file (or none) and starts again.
-WinError PosixPlatform::TakeLock(const std::string& path, Handle* out) {
+WinError TPosixPlatform::TakeLock(const std::string& path, Handle* out) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    Resolved r;
+    TResolved r;
     if (const WinError e = Resolve(path, &r))
       return e;
     if (r.trailing)
@@ -507,10 +507,10 @@ WinError PosixPlatform::TakeLock(const std::string& path, Handle* out) {
   return winerr::kSharingViolation;
 }
 
-WinError PosixPlatform::ReleaseLock(const std::string& path, Handle h) {
+WinError TPosixPlatform::ReleaseLock(const std::string& path, Handle h) {
   const int fd = static_cast<int>(h);
   WinError result = winerr::kSuccess;
-  Resolved r;
+  TResolved r;
   struct stat held {};
   if (Resolve(path, &r) == winerr::kSuccess && r.exists && fstat(fd, &held) == 0 &&
       held.st_dev == r.st.st_dev && held.st_ino == r.st.st_ino && unlink(r.native.c_str()) != 0) {
@@ -521,8 +521,8 @@ WinError PosixPlatform::ReleaseLock(const std::string& path, Handle h) {
   return result;
 }
 
-Platform& NativePlatform() {
-  static PosixPlatform platform;
+TPlatform& NativePlatform() {
+  static TPosixPlatform platform;
   return platform;
 }
 

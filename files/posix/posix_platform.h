@@ -1,6 +1,6 @@
 // The platform on Linux: Windows semantics over POSIX calls. NativePlatform() is one of these with
 // the default options; tests make their own with other options and put them in place with
-// ScopedPlatform.
+// TScopedPlatform.
 //
 // Its parts, each in a file of its own beside this one: the error table (errors.h), the wildcard
 // match of the listing (pattern.h), names on the disk without regard to case (paths.h) and what is
@@ -20,12 +20,12 @@
 namespace ern {
 
 namespace posix {
-struct Resolved;
+struct TResolved;
 }  // namespace posix
 
 // What the platform does in a way of its choosing: the defaults serve the system; the others let
 // tests and measurements exercise or switch off one way.
-struct PosixOptions {
+struct TPosixOptions {
   // Moves by a new link and the removal of the old name, as on a file system without the
   // no-replace rename, also where the file system has it.
   bool link_for_moves = false;
@@ -33,35 +33,35 @@ struct PosixOptions {
   // folder.
   bool folder_names = true;
   // The size (as stat gives it) from which a folder's names are kept.
-  long long learn_from = posix::FolderNames::kLearnFrom;
+  long long learn_from = posix::TFolderNames::kLearnFrom;
 };
 
-class PosixPlatform final : public Platform {
+class TPosixPlatform final : public TPlatform {
  public:
-  explicit PosixPlatform(const PosixOptions& options = {});
-  PosixPlatform(const PosixPlatform&) = delete;
-  PosixPlatform& operator=(const PosixPlatform&) = delete;
+  explicit TPosixPlatform(const TPosixOptions& options = {});
+  TPosixPlatform(const TPosixPlatform&) = delete;
+  TPosixPlatform& operator=(const TPosixPlatform&) = delete;
 
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override;
   WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
   WinError Write(Handle h, const char* buf, std::uint32_t size) override;
   WinError Size(Handle h, std::uint64_t* size) override;
   WinError Seek(Handle h, std::uint64_t position) override;
   WinError Truncate(Handle h) override;
-  WinError Kind(Handle h, FileKind* kind) override;
+  WinError Kind(Handle h, TFileKind* kind) override;
   WinError Flush(Handle h) override;
   WinError Close(Handle h) override;
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
+  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FlushFiles(const std::vector<Handle>& held,
                       const std::vector<std::string>& closed) override;
-  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
-  WinError FindNext(FindHandle h, FolderEntry* next) override;
+  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override;
+  WinError FindNext(FindHandle h, TFolderEntry* next) override;
   void FindEnd(FindHandle h) override;
   WinError Hide(const std::string& path) override;
   WinError TakeLock(const std::string& path, Handle* out) override;
@@ -71,11 +71,11 @@ class PosixPlatform final : public Platform {
   long FolderNameReads() const;
 
  private:
-  WinError Resolve(const std::string& path, posix::Resolved* r, bool allow_empty = false);
+  WinError Resolve(const std::string& path, posix::TResolved* r, bool allow_empty = false);
 
   const bool link_for_moves_;
-  std::optional<posix::FolderNames> folder_names_;
-  posix::DescriptorTable descriptors_;
+  std::optional<posix::TFolderNames> folder_names_;
+  posix::TDescriptorTable descriptors_;
 };
 
 }  // namespace ern

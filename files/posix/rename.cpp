@@ -14,7 +14,7 @@
 
 namespace ern::posix {
 
-WinError RenameNoReplace(const Resolved& source, const std::string& target, bool by_link) {
+WinError RenameNoReplace(const TResolved& source, const std::string& target, bool by_link) {
   if (!by_link) {
     if (syscall(SYS_renameat2, AT_FDCWD, source.native.c_str(), AT_FDCWD, target.c_str(),
                 RENAME_NOREPLACE) == 0) {

@@ -13,6 +13,6 @@ namespace ern::posix {
 // Moves the existing entry source to the native path target, which must not exist. by_link takes
 // the second way at once (tests: so that it is exercised where the file system has the rename).
 // A folder cannot move by a link: kAccessDenied.
-WinError RenameNoReplace(const Resolved& source, const std::string& target, bool by_link);
+WinError RenameNoReplace(const TResolved& source, const std::string& target, bool by_link);
 
 }  // namespace ern::posix

@@ -23,7 +23,7 @@ using win32::FullPath;
 using win32::Narrow;
 using win32::WidePath;
 
-HANDLE AsHandle(Platform::Handle h) {
+HANDLE AsHandle(TPlatform::Handle h) {
   return reinterpret_cast<HANDLE>(h);
 }
 
@@ -34,7 +34,7 @@ WinError LastError() {
 }
 
 // The first entry of a search from data on that the code page can name, or the search's code.
-WinError NextNamed(HANDLE search, WIN32_FIND_DATAW* data, bool have_data, FolderEntry* entry) {
+WinError NextNamed(HANDLE search, WIN32_FIND_DATAW* data, bool have_data, TFolderEntry* entry) {
   for (;;) {
     if (!have_data && !FindNextFileW(search, data))
       return LastError();
@@ -46,14 +46,14 @@ WinError NextNamed(HANDLE search, WIN32_FIND_DATAW* data, bool have_data, Folder
   }
 }
 
-class Win32Platform final : public Platform {
+class Win32Platform final : public TPlatform {
  public:
   // Sharing: every open lets others read (FILE_SHARE_READ) and none lets others write, so a Read
   // open meets a holder with write access with kSharingViolation (its own share mode refuses that
   // holder's writing), and an open with write access meets any Read or write holder with it (their
   // share modes refuse it writing). An Inspect open shares everything and so conflicts with
   // nobody; it can read a file held for writing because every writer shares reading.
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))
@@ -61,19 +61,19 @@ class Win32Platform final : public Platform {
     DWORD desired = GENERIC_READ;
     DWORD share = FILE_SHARE_READ;
     switch (access) {
-      case FileAccess::Read:
+      case TFileAccess::Read:
         break;
-      case FileAccess::Write:
+      case TFileAccess::Write:
         desired = GENERIC_WRITE;
         break;
-      case FileAccess::ReadWrite:
+      case TFileAccess::ReadWrite:
         desired = GENERIC_READ | GENERIC_WRITE;
         break;
-      case FileAccess::Inspect:
+      case TFileAccess::Inspect:
         share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         break;
     }
-    const DWORD disposition = creation == FileCreation::OpenAlways ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD disposition = creation == TFileCreation::OpenAlways ? OPEN_ALWAYS : OPEN_EXISTING;
     const HANDLE h = CreateFileW(wide.c_str(), desired, share, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -124,22 +124,22 @@ class Win32Platform final : public Platform {
     return winerr::kSuccess;
   }
 
-  WinError Kind(Handle h, FileKind* kind) override {
+  WinError Kind(Handle h, TFileKind* kind) override {
     SetLastError(ERROR_SUCCESS);
     switch (GetFileType(AsHandle(h))) {
       case FILE_TYPE_DISK:
-        *kind = FileKind::Disk;
+        *kind = TFileKind::Disk;
         return winerr::kSuccess;
       case FILE_TYPE_CHAR:
-        *kind = FileKind::CharDevice;
+        *kind = TFileKind::CharDevice;
         return winerr::kSuccess;
       case FILE_TYPE_PIPE:
-        *kind = FileKind::Pipe;
+        *kind = TFileKind::Pipe;
         return winerr::kSuccess;
       default:
         if (GetLastError() != ERROR_SUCCESS)
           return WinError(GetLastError());
-        *kind = FileKind::Unknown;
+        *kind = TFileKind::Unknown;
         return winerr::kSuccess;
     }
   }
@@ -207,7 +207,7 @@ class Win32Platform final : public Platform {
   }
 
   // An open without access rights shares everything, so it meets no holder of the file.
-  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override {
+  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))
       return error;
@@ -288,7 +288,7 @@ class Win32Platform final : public Platform {
   // Windows matches the pattern itself (also against short 8.3 names, where the volume keeps
   // them) and gives "." and ".." and the hidden and system bits of its own. An entry whose name
   // the code page cannot write is passed over; where that leaves nothing, no name matched.
-  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {
+  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override {
     if (pattern.empty())
       return winerr::kFileNotFound;  // the working directory, but no name to match
     std::wstring wide;
@@ -307,7 +307,7 @@ class Win32Platform final : public Platform {
     return winerr::kSuccess;
   }
 
-  WinError FindNext(FindHandle h, FolderEntry* next) override {
+  WinError FindNext(FindHandle h, TFolderEntry* next) override {
     WIN32_FIND_DATAW data;
     return NextNamed(reinterpret_cast<HANDLE>(h), &data, false, next);
   }
@@ -359,7 +359,7 @@ class Win32Platform final : public Platform {
 
 }  // namespace
 
-Platform& NativePlatform() {
+TPlatform& NativePlatform() {
   static Win32Platform platform;
   return platform;
 }

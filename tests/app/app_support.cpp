@@ -6,20 +6,20 @@
 
 namespace ern::test {
 
-BoxRecorder::BoxRecorder(std::function<void(const TBox&)> on_box) : on_box_(std::move(on_box)) {
-  MessageBoxes::SetRecorder([this](const TBox& box) {
+TBoxRecorder::TBoxRecorder(std::function<void(const TBox&)> on_box) : on_box_(std::move(on_box)) {
+  TMessageBoxes::SetRecorder([this](const TBox& box) {
     Boxes.push_back(box);
     if (on_box_)
       on_box_(box);
   });
 }
 
-BoxRecorder::~BoxRecorder() {
+TBoxRecorder::~TBoxRecorder() {
   FailOnBoxes();
 }
 
 void FailOnBoxes() {
-  MessageBoxes::SetRecorder([](const TBox& box) {
+  TMessageBoxes::SetRecorder([](const TBox& box) {
     ADD_FAILURE() << "unexpected box: " << Utf8(box.Caption) << ": " << Utf8(box.Text);
   });
 }

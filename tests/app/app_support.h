@@ -16,12 +16,12 @@ class TMainFormProbe;
 
 // Every box shown while it lives is recorded instead of shown; on_box runs inside the box, while
 // the window stands as the user would see it behind the box.
-class BoxRecorder {
+class TBoxRecorder {
  public:
-  explicit BoxRecorder(std::function<void(const TBox&)> on_box = {});
-  ~BoxRecorder();
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
+  explicit TBoxRecorder(std::function<void(const TBox&)> on_box = {});
+  ~TBoxRecorder();
+  TBoxRecorder(const TBoxRecorder&) = delete;
+  TBoxRecorder& operator=(const TBoxRecorder&) = delete;
 
   std::vector<TBox> Boxes;
 
@@ -29,7 +29,7 @@ class BoxRecorder {
   std::function<void(const TBox&)> on_box_;
 };
 
-// Outside a BoxRecorder a box fails the test (and shows nothing: no test may wait for a user).
+// Outside a TBoxRecorder a box fails the test (and shows nothing: no test may wait for a user).
 void FailOnBoxes();
 
 // UTF-8 of a QString, for comparisons with literals.

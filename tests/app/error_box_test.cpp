@@ -26,7 +26,7 @@ namespace {
 
 // The text shown for an error of a handler, whose message is given in Windows-1251.
 std::string ShownText(const std::string& message) {
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   CatchAll([&] { throw std::runtime_error(message); });
   EXPECT_EQ(boxes.Boxes.size(), 1u);
   return boxes.Boxes.empty() ? std::string() : Utf8(boxes.Boxes[0].Text);
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"Ошибка чтения", "Ошибка чтения."}, StopCase{"ёЁ", "ёЁ."}));
 
 TEST(ErrorBoxTest, ShownBoxIsModalToTheProgramWithOneOkButton) {
-  MessageBoxes::SetRecorder({});
+  TMessageBoxes::SetRecorder({});
   QString caption, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   Qt::WindowModality modality = Qt::NonModal;
@@ -83,7 +83,7 @@ TEST(ErrorBoxTest, ShownBoxIsModalToTheProgramWithOneOkButton) {
 }
 
 TEST(ErrorBoxTest, FileErrorShowsItsPathOnALineOfItsOwn) {
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   CatchAll([] { throw IoError(2, W("ОТЧЕТЫ\\отчет.rpt")); });
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
@@ -92,7 +92,7 @@ TEST(ErrorBoxTest, FileErrorShowsItsPathOnALineOfItsOwn) {
 }
 
 TEST(ErrorBoxTest, FileErrorWithoutPathShowsTheMessageOnly) {
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   CatchAll([] { throw IoError(5, std::string()); });
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "File access denied.");
@@ -109,7 +109,7 @@ TEST(ErrorBoxTest, HandlerErrorEscapingToTheApplicationIsShownAndTheLoopGoesOn) 
       throw IoError(101, W("ОТЧЕТЫ\\Новые\\АТС 31150.rpt"));
     }
   } failing;
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   QEvent event(QEvent::User);
   QCoreApplication::sendEvent(&failing, &event);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
@@ -125,16 +125,16 @@ TEST(ErrorBoxTest, HandlerErrorEscapingToTheApplicationIsShownAndTheLoopGoesOn) 
 }
 
 TEST(ErrorBoxTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady) {
-  WorkFolder folder;
+  TWorkFolder folder;
   WritePasport("Северная", {"Site=Северная", "Cell=100", "Number1=31150"});
   MakeFolders("ОТЧЕТЫ");
   // The passport opens, and reading it fails.
-  FaultPlatform faults;
-  ScopedPlatform use(faults);
-  faults.FailAt(FaultPlatform::Op::Read, 1, winerr::kGenFailure);
+  TFaultPlatform faults;
+  TScopedPlatform use(faults);
+  faults.FailAt(TFaultPlatform::Op::Read, 1, winerr::kGenFailure);
 
   bool window_open_at_box = true;
-  BoxRecorder boxes([&](const TBox&) {
+  TBoxRecorder boxes([&](const TBox&) {
     window_open_at_box = false;
     for (const QWidget* window : QApplication::topLevelWidgets())
       window_open_at_box = window_open_at_box || window->isVisible();

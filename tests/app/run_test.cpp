@@ -55,7 +55,7 @@ class RunTest : public testing::Test {
   // Presses the processing button as a user does, with the mouse.
   static void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
@@ -75,7 +75,7 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   });
   std::string while_box;
   bool busy_while_box = true;
-  BoxRecorder boxes([&](const TBox&) {
+  TBoxRecorder boxes([&](const TBox&) {
     while_box = Controls(form);
     busy_while_box = QApplication::overrideCursor() != nullptr;
   });
@@ -116,7 +116,7 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
 
 TEST_F(RunTest, WithNothingToDoTheRunStillCompletes) {
   TMainForm form;
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   Press(form.PlayBitBtn);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "Выполнено");
@@ -133,7 +133,7 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   std::string while_box;
   bool busy_while_box = true;
-  BoxRecorder boxes([&](const TBox&) {
+  TBoxRecorder boxes([&](const TBox&) {
     while_box = Controls(form);
     busy_while_box = QApplication::overrideCursor() != nullptr;
   });
@@ -173,7 +173,7 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
 TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
   WriteReport("a.rpt", {kReport[1]});
   TMainForm form;
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   {
     TRunLock other;
     ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
@@ -211,7 +211,7 @@ TEST_P(RunModeTest, CheckedItemIsTheSortMode) {
   QRadioButton* item = form.ModeItem(GetParam().item);
   QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(30, item->height() / 2));
   ASSERT_TRUE(form.ModeItem(GetParam().item)->isChecked());
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   Press(form.PlayBitBtn);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(form.State.SortMode, GetParam().item);
@@ -241,7 +241,7 @@ class KeyTest : public RunTest {
 };
 
 TEST_F(KeyTest, EnterInTheLogStartsANewLineAndNoRun) {
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   form_->Memo1->SetCaretPosition(form_->Memo1->toPlainText().size());
   Key(form_->Memo1, Qt::Key_Return);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
@@ -256,7 +256,7 @@ class EnterKeyTest : public KeyTest, public testing::WithParamInterface<Qt::Key>
 
 TEST_P(EnterKeyTest, EnterOnTheModeGroupPressesTheProcessingButton) {
   for (int item : {2, 0}) {
-    BoxRecorder boxes;
+    TBoxRecorder boxes;
     form_->ModeItem(item)->setChecked(true);
     Key(form_->ModeItem(item), GetParam());
     if (item == 2) {
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EnterKeyTest, testing::Values(Qt::Key_Return, Qt:
 
 TEST_F(KeyTest, EnterOnAFocusedButtonPressesThatButton) {
   {
-    BoxRecorder boxes;
+    TBoxRecorder boxes;
     Key(form_->PlayBitBtn, Qt::Key_Return);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(Controls(*form_), kDone);
@@ -291,7 +291,7 @@ TEST_F(KeyTest, EnterOnAFocusedButtonPressesThatButton) {
 }
 
 TEST_F(KeyTest, EscapeDoesNothingAnywhere) {
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   const QString log = form_->Memo1->toPlainText();
   for (QWidget* focus : std::vector<QWidget*>{form_->ModeItem(2), form_->Memo1, form_->PlayBitBtn,
                                               form_->CloseBitBtn}) {
@@ -309,7 +309,7 @@ TEST_F(KeyTest, TypedTextStaysAndTheRunWritesBelowIt) {
   form_->Memo1->SetCaretPosition(form_->Memo1->toPlainText().size());
   Key(form_->Memo1, Qt::Key_Return);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("note"));
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   Key(form_->ModeItem(2), Qt::Key_Return);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(Utf8(form_->Memo1->toPlainText()),
@@ -348,7 +348,7 @@ TEST_F(KeyTest, TheLogIsPaintedDuringTheRunWithItsEndInView) {
   PaintRecorder recorder(form_->Memo1);
   std::string events_at_box;
   bool end_in_view = false;
-  BoxRecorder boxes([&](const TBox&) {
+  TBoxRecorder boxes([&](const TBox&) {
     events_at_box = recorder.Events;
     const QScrollBar* bar = form_->Memo1->verticalScrollBar();
     end_in_view = bar->value() == bar->maximum() && !form_->Memo1->CaretRect().isEmpty();
@@ -379,7 +379,7 @@ TEST_F(KeyTest, ALongLogIsPaintedAtMostOncePerIntervalDuringTheRun) {
   int paints_at_box = -1;
   QElapsedTimer run;
   qint64 run_ms = 0;
-  BoxRecorder boxes([&](const TBox&) {
+  TBoxRecorder boxes([&](const TBox&) {
     run_ms = run.elapsed();
     paints_at_box = recorder.Paints();
   });

@@ -31,7 +31,7 @@ namespace {
 
 class WindowTest : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(WindowTest, ClientAreaIsFixedAt297By177AndCentredWhenShown) {
@@ -175,7 +175,7 @@ TEST_F(WindowTest, OpensReadyWithItem2CheckedAndTheDiscoveryInTheLog) {
 }
 
 TEST_F(WindowTest, WithoutReportFolderOpensSilentlyAndCreatesNothing) {
-  BoxRecorder boxes;
+  TBoxRecorder boxes;
   TMainForm form;
   EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_EQ(Utf8(form.Memo1->toPlainText()), "АТС не найдены");
@@ -312,7 +312,7 @@ class WindowFontTest : public testing::TestWithParam<bool> {
   }
   void TearDown() override { QApplication::setFont(saved_); }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
   QFont saved_;
 };
 

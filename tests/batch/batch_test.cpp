@@ -102,7 +102,7 @@ void PrintTo(const TModeCase& c, std::ostream* out) {
 
 class BatchModeTest : public ::testing::TestWithParam<TModeCase> {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_P(BatchModeTest, SortsTheFolderAndPrintsTheLog) {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BatchTest : public ::testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(BatchTest, WorksInTheFolderGivenInsteadOfTheCurrentOne) {
@@ -372,7 +372,7 @@ TEST_F(BatchTest, SortsTheSampleFolder) {
 // ERROR_NO_DATA on Windows).
 class BatchLogTest : public ::testing::TestWithParam<bool> {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_P(BatchLogTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
@@ -433,7 +433,7 @@ void PrintTo(const TArgumentsCase& c, std::ostream* out) {
 
 class BatchArgumentsTest : public ::testing::TestWithParam<TArgumentsCase> {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 // Wrong arguments stop it before anything is touched.

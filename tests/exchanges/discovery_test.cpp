@@ -30,9 +30,9 @@ namespace ern {
 namespace {
 
 namespace fs = std::filesystem;
-using test::RecordingPlatform;
+using test::TRecordingPlatform;
 using test::W;
-using test::WorkFolder;
+using test::TWorkFolder;
 
 // Windows-1251 passport file of UTF-8 lines, each ended by CR LF.
 std::string Passport(std::initializer_list<std::string_view> lines) {
@@ -73,7 +73,7 @@ class DiscoveryTest : public testing::Test {
 
   // FindExchanges with the recorder in front of the real platform.
   void Find() {
-    ScopedPlatform use(recorder_);
+    TScopedPlatform use(recorder_);
     FindExchanges(state_, log_);
   }
 
@@ -95,8 +95,8 @@ class DiscoveryTest : public testing::Test {
     return sites;
   }
 
-  WorkFolder work_;
-  RecordingPlatform recorder_{ActivePlatform()};
+  TWorkFolder work_;
+  TRecordingPlatform recorder_{ActivePlatform()};
   TExchangeRegister state_;
   TMemoryLog log_;
 };
@@ -460,18 +460,18 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
                                                     {"E", "E : 42101"}};
   const std::map<std::string, std::string> exchanges = {{"A", "A"}, {"C", "C"}, {"E", "E"}};
 
-  for (auto op : {FaultPlatform::Op::Read, FaultPlatform::Op::Close}) {
+  for (auto op : {TFaultPlatform::Op::Read, TFaultPlatform::Op::Close}) {
     int faults = 0;
     for (int n = 1;; ++n) {
-      SCOPED_TRACE(testing::Message() << FaultPlatform::OpName(op) << " " << n);
-      FaultPlatform fault;
-      RecordingPlatform recorder(fault);
+      SCOPED_TRACE(testing::Message() << TFaultPlatform::OpName(op) << " " << n);
+      TFaultPlatform fault;
+      TRecordingPlatform recorder(fault);
       fault.FailAt(op, static_cast<std::uint64_t>(n), winerr::kGenFailure);
       TExchangeRegister state;
       TMemoryLog log;
       std::optional<std::int32_t> code;
       {
-        ScopedPlatform use(recorder);
+        TScopedPlatform use(recorder);
         try {
           FindExchanges(state, log);
         } catch (const IoError& e) {
@@ -521,16 +521,16 @@ TEST_F(DiscoveryTest, IoErrorWhileReadingAPassportEndsTheDiscovery) {
 TEST_F(DiscoveryTest, ListingThatFailsEndsTheDiscovery) {
   WritePassport("A", Passport({"Site=A", "Cell=100", "Number1=42101"}));
   WritePassport("B", Passport({"Site=B", "Cell=100", "Number1=42102"}));
-  for (const auto op : {FaultPlatform::Op::FindFirst, FaultPlatform::Op::FindNext}) {
-    SCOPED_TRACE(FaultPlatform::OpName(op));
-    FaultPlatform fault;
-    RecordingPlatform recorder(fault);
-    fault.FailAt(op, op == FaultPlatform::Op::FindFirst ? 1 : 2, winerr::kAccessDenied);
+  for (const auto op : {TFaultPlatform::Op::FindFirst, TFaultPlatform::Op::FindNext}) {
+    SCOPED_TRACE(TFaultPlatform::OpName(op));
+    TFaultPlatform fault;
+    TRecordingPlatform recorder(fault);
+    fault.FailAt(op, op == TFaultPlatform::Op::FindFirst ? 1 : 2, winerr::kAccessDenied);
     TExchangeRegister state;
     TMemoryLog log;
     std::optional<IoError> error;
     {
-      ScopedPlatform use(recorder);
+      TScopedPlatform use(recorder);
       try {
         FindExchanges(state, log);
       } catch (const IoError& e) {

@@ -15,7 +15,7 @@ namespace ern {
 namespace {
 
 using test::W;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 // Every field holds a text that no passport line writes, so that a field a file leaves alone
@@ -32,7 +32,7 @@ class ReadPasportTest : public testing::Test {
     return ReadPasport("pasport.dat", PasportKeys, 3);
   }
 
-  WorkFolder work_;
+  TWorkFolder work_;
 };
 
 // One line, as the file holds it, and the fields it leaves.

@@ -11,10 +11,10 @@
 
 namespace ern::test {
 
-class RecordingPlatform : public Platform {
+class TRecordingPlatform : public TPlatform {
  public:
-  // Records the calls that pass on to `inner`; install it with ScopedPlatform.
-  explicit RecordingPlatform(Platform& inner) : inner_(inner) {}
+  // Records the calls that pass on to `inner`; install it with TScopedPlatform.
+  explicit TRecordingPlatform(TPlatform& inner) : inner_(inner) {}
 
   std::vector<std::string> Listed;  // every name FindFirst/FindNext gave, in order
   std::vector<std::string> Opened;  // every path opened successfully, in order
@@ -22,7 +22,7 @@ class RecordingPlatform : public Platform {
   int OpenHandles = 0;              // files opened and not yet released
   int OpenListings = 0;             // listings started and not yet ended
 
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override {
     const WinError e = inner_.Open(path, access, creation, out);
     if (e == 0) {
@@ -41,7 +41,7 @@ class RecordingPlatform : public Platform {
   WinError Size(Handle h, std::uint64_t* size) override { return inner_.Size(h, size); }
   WinError Seek(Handle h, std::uint64_t position) override { return inner_.Seek(h, position); }
   WinError Truncate(Handle h) override { return inner_.Truncate(h); }
-  WinError Kind(Handle h, FileKind* kind) override { return inner_.Kind(h, kind); }
+  WinError Kind(Handle h, TFileKind* kind) override { return inner_.Kind(h, kind); }
   WinError Flush(Handle h) override { return inner_.Flush(h); }
   WinError Close(Handle h) override {
     // The handle is gone even where the release reports a failure.
@@ -57,7 +57,7 @@ class RecordingPlatform : public Platform {
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override {
     return inner_.Attributes(path, attributes);
   }
-  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override {
+  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override {
     return inner_.Identify(path, identity, size);
   }
   WinError MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
@@ -66,7 +66,7 @@ class RecordingPlatform : public Platform {
                       const std::vector<std::string>& closed) override {
     return inner_.FlushFiles(open, closed);
   }
-  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override {
+  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override {
     const WinError e = inner_.FindFirst(pattern, h, first);
     if (e == 0) {
       ++OpenListings;
@@ -74,7 +74,7 @@ class RecordingPlatform : public Platform {
     }
     return e;
   }
-  WinError FindNext(FindHandle h, FolderEntry* next) override {
+  WinError FindNext(FindHandle h, TFolderEntry* next) override {
     const WinError e = inner_.FindNext(h, next);
     if (e == 0)
       Listed.push_back(next->Name);
@@ -92,7 +92,7 @@ class RecordingPlatform : public Platform {
     return e;
   }
 
-  Platform& inner_;
+  TPlatform& inner_;
   std::map<Handle, std::string> paths_;
 };
 

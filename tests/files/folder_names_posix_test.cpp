@@ -23,22 +23,22 @@ namespace {
 using test::Entries;
 using test::MakeFolders;
 using test::ReadBytes;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 // Folders of any size are learned here, so that small ones show what large ones do.
-class FolderNames : public testing::Test {
+class TFolderNames : public testing::Test {
  protected:
   long Reads() const { return platform_.FolderNameReads(); }
 
-  WorkFolder folder_;
-  PosixPlatform platform_{PosixOptions{.learn_from = 0}};
-  ScopedPlatform use_{platform_};
+  TWorkFolder folder_;
+  TPosixPlatform platform_{TPosixOptions{.learn_from = 0}};
+  TScopedPlatform use_{platform_};
 };
 
 std::int32_t OpenAppendCode(std::string_view path) {
   LineFile f;
-  f.OpenAppend(path, Failure::Status);
+  f.OpenAppend(path, TFailure::Status);
   const std::int32_t code = IoStatus();
   if (f.GetState() == LineFile::State::Writing) {
     f.WriteLine("+");
@@ -89,7 +89,7 @@ std::vector<Arrival> Arrivals() {
   };
 }
 
-class NameArrival : public FolderNames, public testing::WithParamInterface<Arrival> {};
+class NameArrival : public TFolderNames, public testing::WithParamInterface<Arrival> {};
 
 TEST_P(NameArrival, IsFoundInOtherCase) {
   MakeFolders("ОТЧЕТЫ/новые");
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, NameArrival, testing::ValuesIn(Arrivals()),
 
 // A folder of many files is read once to learn its names; from then on neither a missing name
 // nor a file created under it needs the folder learned again, and a file made is known at once.
-TEST_F(FolderNames, AFolderIsReadOnceForManyMissingNames) {
+TEST_F(TFolderNames, AFolderIsReadOnceForManyMissingNames) {
   for (int i = 0; i < 2000; ++i)
     WriteBytes("ОТЧЕТЫ/Новые/старый " + std::to_string(i) + ".rpt", "");
   // Both folders on the way are learned: "ОТЧЕТЫ" for the other spelling of "Новые".
@@ -134,9 +134,9 @@ TEST_F(FolderNames, AFolderIsReadOnceForManyMissingNames) {
 }
 
 // A small folder is read at every question rather than learned; a large one is learned once.
-TEST_F(FolderNames, OnlyLargeFoldersAreLearned) {
-  PosixPlatform platform;
-  ScopedPlatform use(platform);
+TEST_F(TFolderNames, OnlyLargeFoldersAreLearned) {
+  TPosixPlatform platform;
+  TScopedPlatform use(platform);
   WriteBytes("small/a.txt", "");
   for (int i = 0; i < 1000; ++i)
     WriteBytes("large/" + std::string(40, 'x') + std::to_string(i), "");
@@ -150,10 +150,10 @@ TEST_F(FolderNames, OnlyLargeFoldersAreLearned) {
 }
 
 // Switched off, every missing name is answered by a read of its folder, with the same results.
-TEST_F(FolderNames, SwitchedOffTheFolderIsReadEveryTime) {
+TEST_F(TFolderNames, SwitchedOffTheFolderIsReadEveryTime) {
   WriteBytes("d/a.txt", "");
-  PosixPlatform platform{PosixOptions{.folder_names = false, .learn_from = 0}};
-  ScopedPlatform use(platform);
+  TPosixPlatform platform{TPosixOptions{.folder_names = false, .learn_from = 0}};
+  TScopedPlatform use(platform);
   EXPECT_EQ(OpenAppendCode("d\\b.txt"), 2);
   WriteBytes("d/b.txt", "");
   EXPECT_EQ(OpenAppendCode("d\\B.TXT"), 0);
@@ -162,7 +162,7 @@ TEST_F(FolderNames, SwitchedOffTheFolderIsReadEveryTime) {
 
 // A child process has a watch of its own: what it asks does not take away what the parent has
 // yet to learn.
-TEST_F(FolderNames, AChildProcessDoesNotTakeTheParentsNews) {
+TEST_F(TFolderNames, AChildProcessDoesNotTakeTheParentsNews) {
   WriteBytes("d/a.txt", "");
   EXPECT_EQ(OpenAppendCode("d\\B.TXT"), 2);
   const pid_t pid = fork();

@@ -20,18 +20,18 @@ using test::Exists;
 using test::MakeFolders;
 using test::U;
 using test::W;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 struct Listed {
   WinError start{~0u};
-  std::vector<FolderEntry> entries;
+  std::vector<TFolderEntry> entries;
 };
 
 Listed List(std::string_view pattern, std::uint32_t accepted) {
   Listed out;
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   out.start = listing.Start(pattern, accepted, &e);
   for (WinError code = out.start; !code; code = listing.Next(&e)) {
     out.entries.push_back(e);
@@ -76,7 +76,7 @@ void MakeHidden([[maybe_unused]] const std::string& path) {
 
 class Folders : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(Folders, FoldersAcceptedGivesDotsFilesAndFoldersButNoHiddenOnes) {
@@ -139,7 +139,7 @@ TEST_F(Folders, ListingFollowsTheFileSystemsOrderAndTakesNoSortingStep) {
 TEST_F(Folders, EndAfterAFailedStartDoesNothingAndAListingCanBeStartedAgain) {
   WriteBytes("a.txt", "a");
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   EXPECT_EQ(listing.Start("*.rpt", 0, &e), 2);
   listing.End();
   listing.End();

@@ -12,12 +12,12 @@ namespace {
 
 using test::MakeFolders;
 using test::W;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 struct Identified {
   WinError Error;
-  FileIdentity Identity;
+  TFileIdentity Identity;
   std::uint64_t Size = 0;
 };
 
@@ -27,8 +27,8 @@ Identified Identify(const std::string& utf8_path) {
   return out;
 }
 
-TEST(FileIdentity, FollowsTheFileNotTheName) {
-  WorkFolder folder;
+TEST(TFileIdentity, FollowsTheFileNotTheName) {
+  TWorkFolder folder;
   MakeFolders("ОТЧЕТЫ/Старые");
   WriteBytes("ОТЧЕТЫ/отчет.rpt", "abcdef");
   WriteBytes("ОТЧЕТЫ/другой.rpt", "abcdef");
@@ -50,8 +50,8 @@ TEST(FileIdentity, FollowsTheFileNotTheName) {
   EXPECT_EQ(newcomer.Size, 1u);
 }
 
-TEST(FileIdentity, MissingPathsAndFoldersFailAsAttributesDo) {
-  WorkFolder folder;
+TEST(TFileIdentity, MissingPathsAndFoldersFailAsAttributesDo) {
+  TWorkFolder folder;
   MakeFolders("ОТЧЕТЫ");
   EXPECT_EQ(Identify("ОТЧЕТЫ\\нет.rpt").Error, winerr::kFileNotFound);
   EXPECT_EQ(Identify("НЕТ\\нет.rpt").Error, winerr::kPathNotFound);

@@ -12,7 +12,7 @@
 namespace ern {
 namespace {
 
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 TEST(IoMessage, EveryCodeHasItsText) {
@@ -69,19 +69,19 @@ TEST(IoStatusMode, ReadingGivesThePendingCodeAndResetsIt) {
   SetIoStatus(32, "b");  // a later failure replaces an earlier one
   EXPECT_EQ(IoStatus(), 32);
   EXPECT_EQ(IoStatus(), 0);
-  EXPECT_NO_THROW(FinishIo(Failure::Raise));
+  EXPECT_NO_THROW(FinishIo(TFailure::Raise));
 }
 
 TEST(IoStatusMode, FinishIoInStatusModeRaisesNothing) {
   SetIoStatus(5, "a");
-  EXPECT_NO_THROW(FinishIo(Failure::Status));
+  EXPECT_NO_THROW(FinishIo(TFailure::Status));
   EXPECT_EQ(IoStatus(), 5);
 }
 
 TEST(IoStatusMode, RaisingReadsThePendingCodeWithItsPath) {
   SetIoStatus(183, "x\\y");
   try {
-    FinishIo(Failure::Raise);
+    FinishIo(TFailure::Raise);
     FAIL() << "nothing raised";
   } catch (const IoError& e) {
     EXPECT_EQ(e.Code(), 183);
@@ -101,12 +101,12 @@ TEST(IoStatusMode, EachThreadHasItsOwnPendingCode) {
 
 class Modes : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(Modes, OpenReadOfAMissingFileInBothModes) {
   LineFile f;
-  f.OpenRead("missing.txt", Failure::Status);
+  f.OpenRead("missing.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 2);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
   try {
@@ -122,7 +122,7 @@ TEST_F(Modes, OpenReadOfAMissingFileInBothModes) {
 
 TEST_F(Modes, CloseFileOfAClosedFileIs103) {
   LineFile f;
-  f.CloseFile(Failure::Status);
+  f.CloseFile(TFailure::Status);
   EXPECT_EQ(IoStatus(), 103);
   try {
     f.CloseFile();
@@ -136,7 +136,7 @@ TEST_F(Modes, CloseFileOfAClosedFileIs103) {
 TEST_F(Modes, RaisingReportsAnUnreadEarlierCodeAfterASuccess) {
   WriteBytes("here.txt", "x\r\n");
   LineFile a;
-  a.OpenRead("missing.txt", Failure::Status);  // 2 stays pending, unread
+  a.OpenRead("missing.txt", TFailure::Status);  // 2 stays pending, unread
   LineFile b;
   try {
     b.OpenRead("here.txt");  // succeeds, but the test at its return finds the 2
@@ -152,12 +152,12 @@ TEST_F(Modes, RaisingReportsAnUnreadEarlierCodeAfterASuccess) {
 TEST_F(Modes, ASuccessLeavesThePendingCodeAndAFailureReplacesIt) {
   WriteBytes("here.txt", "x\r\n");
   LineFile f;
-  f.OpenRead("missing.txt", Failure::Status);
-  f.OpenRead("here.txt", Failure::Status);
+  f.OpenRead("missing.txt", TFailure::Status);
+  f.OpenRead("here.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 2);
-  f.OpenRead("missing.txt", Failure::Status);
+  f.OpenRead("missing.txt", TFailure::Status);
   LineFile g;
-  g.CloseFile(Failure::Status);  // 103 replaces 2
+  g.CloseFile(TFailure::Status);  // 103 replaces 2
   EXPECT_EQ(IoStatus(), 103);
   EXPECT_EQ(IoStatus(), 0);
 }
@@ -166,16 +166,16 @@ TEST_F(Modes, NoOperationLooksAtThePendingCodeBeforeItRuns) {
   WriteBytes("here.txt", "x\r\ny");
   SetIoStatus(5, "earlier");
   LineFile f;
-  f.OpenRead("here.txt", Failure::Status);
-  EXPECT_EQ(f.ReadLine(Failure::Status), "x");
-  EXPECT_EQ(f.ReadLine(Failure::Status), "y");
+  f.OpenRead("here.txt", TFailure::Status);
+  EXPECT_EQ(f.ReadLine(TFailure::Status), "x");
+  EXPECT_EQ(f.ReadLine(TFailure::Status), "y");
   EXPECT_EQ(IoStatus(), 5);
 }
 
 TEST_F(Modes, RenamePathInBothModes) {
   WriteBytes("a.txt", "a");
   WriteBytes("b.txt", "b");
-  RenamePath("a.txt", "b.txt", Failure::Status);
+  RenamePath("a.txt", "b.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 183);
   try {
     RenamePath("a.txt", "b.txt");

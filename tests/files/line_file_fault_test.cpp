@@ -12,17 +12,17 @@
 namespace ern {
 namespace {
 
-using Op = FaultPlatform::Op;
+using Op = TFaultPlatform::Op;
 using test::Exists;
 using test::ReadBytes;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 class LineFileFaults : public testing::Test {
  protected:
-  WorkFolder folder_;
-  FaultPlatform faults_;
-  ScopedPlatform use_{faults_};
+  TWorkFolder folder_;
+  TFaultPlatform faults_;
+  TScopedPlatform use_{faults_};
 };
 
 TEST_F(LineFileFaults, AFailedHandOverLosesItsBlockAndTheRestOfTheLineAndStaysOpen) {
@@ -31,7 +31,7 @@ TEST_F(LineFileFaults, AFailedHandOverLosesItsBlockAndTheRestOfTheLineAndStaysOp
   faults_.FailAt(Op::Write, 2, winerr::kDiskFull);
   f.WriteLine(std::string(200, 'a'));  // 128 handed over, 72 wait
   EXPECT_EQ(IoStatus(), 0);
-  f.WriteLine(std::string(100, 'b'), Failure::Status);  // the block 72 a + 56 b fails
+  f.WriteLine(std::string(100, 'b'), TFailure::Status);  // the block 72 a + 56 b fails
   EXPECT_EQ(IoStatus(), 112);
   EXPECT_EQ(f.GetState(), LineFile::State::Writing);
   f.WriteLine("c");
@@ -60,7 +60,7 @@ TEST_F(LineFileFaults, ACloseWhoseHandOverFailsStaysOpenWithAnEmptyBuffer) {
   f.OpenNew("out.txt");
   f.WriteLine("lost");
   faults_.FailAt(Op::Write, 1, winerr::kDiskFull);
-  f.CloseFile(Failure::Status);
+  f.CloseFile(TFailure::Status);
   EXPECT_EQ(IoStatus(), 112);
   EXPECT_EQ(f.GetState(), LineFile::State::Writing);
   EXPECT_EQ(faults_.Calls(Op::Close), 0u);
@@ -75,10 +75,10 @@ TEST_F(LineFileFaults, AFailedReleaseStillCountsAsClosed) {
   LineFile f;
   f.OpenRead("in.txt");
   faults_.FailAt(Op::Close, 1, winerr::kInvalidHandle);
-  f.CloseFile(Failure::Status);
+  f.CloseFile(TFailure::Status);
   EXPECT_EQ(IoStatus(), 6);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
-  f.CloseFile(Failure::Status);
+  f.CloseFile(TFailure::Status);
   EXPECT_EQ(IoStatus(), 103);
   LineFile w;  // the file was let go all the same
   w.OpenNew("in.txt");
@@ -90,10 +90,10 @@ TEST_F(LineFileFaults, AReadFailureEndsTheLineThereAndAtEndAnswersTrueForThatCal
   LineFile f;
   f.OpenRead("in.txt");
   faults_.FailAt(Op::Read, 2, winerr::kIoDevice);
-  EXPECT_EQ(f.ReadLine(Failure::Status), std::string(128, 'a'));
+  EXPECT_EQ(f.ReadLine(TFailure::Status), std::string(128, 'a'));
   EXPECT_EQ(IoStatus(), 1117);
   faults_.FailAt(Op::Read, 1, winerr::kIoDevice);
-  EXPECT_TRUE(f.AtEnd(Failure::Status));
+  EXPECT_TRUE(f.AtEnd(TFailure::Status));
   EXPECT_EQ(IoStatus(), 1117);
   // The next call reads again and finds the text where it was.
   EXPECT_FALSE(f.AtEnd());
@@ -114,12 +114,12 @@ TEST_F(LineFileFaults, AReadFailureInRaisingMode) {
 
 TEST_F(LineFileFaults, ReadingAFileNotOpenForReadingIs104) {
   LineFile f;
-  EXPECT_EQ(f.ReadLine(Failure::Status), "");
+  EXPECT_EQ(f.ReadLine(TFailure::Status), "");
   EXPECT_EQ(IoStatus(), 104);
-  EXPECT_TRUE(f.AtEnd(Failure::Status));
+  EXPECT_TRUE(f.AtEnd(TFailure::Status));
   EXPECT_EQ(IoStatus(), 104);
   f.OpenNew("out.txt");
-  EXPECT_EQ(f.ReadLine(Failure::Status), "");
+  EXPECT_EQ(f.ReadLine(TFailure::Status), "");
   EXPECT_EQ(IoStatus(), 104);
   try {
     f.AtEnd();
@@ -134,16 +134,16 @@ TEST_F(LineFileFaults, ReadingAFileNotOpenForReadingIs104) {
 TEST_F(LineFileFaults, WritingAFileNotOpenForWritingIs103AndReplacesAPendingCode) {
   WriteBytes("in.txt", "a\r\n");
   LineFile f;
-  f.OpenNew("missing\\out.txt", Failure::Status);  // 3 pending
-  f.WriteLine("x", Failure::Status);
+  f.OpenNew("missing\\out.txt", TFailure::Status);  // 3 pending
+  f.WriteLine("x", TFailure::Status);
   EXPECT_EQ(IoStatus(), 103);
   f.OpenRead("in.txt");
   f.OpenRead("in.txt");  // an open of an open file passes through closed
-  f.WriteLine("x", Failure::Status);
+  f.WriteLine("x", TFailure::Status);
   EXPECT_EQ(IoStatus(), 103);
   EXPECT_EQ(ReadBytes("in.txt"), "a\r\n");
   for (auto op : {&LineFile::Flush, &LineFile::Sync}) {
-    (f.*op)(Failure::Status);
+    (f.*op)(TFailure::Status);
     EXPECT_EQ(IoStatus(), 103);
   }
   EXPECT_EQ(faults_.Calls(Op::Write), 0u);
@@ -156,7 +156,7 @@ TEST_F(LineFileFaults, AnOpenOfAnOpenFileClosesItFirstAndThatClosesFailureIsOnly
   f.OpenNew("out.txt");
   f.WriteLine("lost");
   faults_.FailAt(Op::Write, 1, winerr::kDiskFull);
-  f.OpenRead("in.txt", Failure::Status);
+  f.OpenRead("in.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 112);
   EXPECT_EQ(f.GetState(), LineFile::State::Reading);
   EXPECT_EQ(f.ReadLine(), "in");
@@ -171,7 +171,7 @@ TEST_F(LineFileFaults, AnOpenThatFailsLeavesTheFileClosedAndTheOldOneReleased) {
   WriteBytes("in.txt", "in\r\n");
   LineFile f;
   f.OpenRead("in.txt");
-  f.OpenRead("missing.txt", Failure::Status);
+  f.OpenRead("missing.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 2);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
   EXPECT_EQ(faults_.Calls(Op::Close), 1u);
@@ -179,25 +179,25 @@ TEST_F(LineFileFaults, AnOpenThatFailsLeavesTheFileClosedAndTheOldOneReleased) {
 }
 
 // A target that is no disk file, device or pipe.
-class UnknownKind : public FaultPlatform {
+class UnknownKind : public TFaultPlatform {
  public:
-  WinError Kind(Handle h, FileKind* kind) override {
-    const WinError e = FaultPlatform::Kind(h, kind);
-    *kind = FileKind::Unknown;
+  WinError Kind(Handle h, TFileKind* kind) override {
+    const WinError e = TFaultPlatform::Kind(h, kind);
+    *kind = TFileKind::Unknown;
     return e;
   }
 };
 
 TEST(LineFileKinds, WritingToATargetOfUnknownKindIs105AndLeavesItClosed) {
-  WorkFolder folder;
+  TWorkFolder folder;
   WriteBytes("x", "old");
   UnknownKind unknown;
-  ScopedPlatform use(unknown);
+  TScopedPlatform use(unknown);
   LineFile f;
-  f.OpenNew("x", Failure::Status);
+  f.OpenNew("x", TFailure::Status);
   EXPECT_EQ(IoStatus(), 105);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
-  f.OpenAppend("x", Failure::Status);
+  f.OpenAppend("x", TFailure::Status);
   EXPECT_EQ(IoStatus(), 105);
   EXPECT_EQ(unknown.Calls(Op::Open), unknown.Calls(Op::Close));
   EXPECT_EQ(ReadBytes("x"), "old");  // not emptied, nothing cut
@@ -216,10 +216,10 @@ TEST(LineFileFaultLoop, AFailureAtEveryCallOfAnAppendIsReported) {
                                          cut + line + "\r\n"};
   std::uint64_t n = 1;
   for (;; ++n) {
-    WorkFolder folder;
+    TWorkFolder folder;
     WriteBytes("out.rpt", before);
-    FaultPlatform faults;
-    ScopedPlatform use(faults);
+    TFaultPlatform faults;
+    TScopedPlatform use(faults);
     faults.FailAt(n, winerr::kGenFailure);
     std::int32_t code = 0;
     try {
@@ -236,21 +236,21 @@ TEST(LineFileFaultLoop, AFailureAtEveryCallOfAnAppendIsReported) {
       break;
     }
     SCOPED_TRACE(testing::Message()
-                 << "call " << n << " " << FaultPlatform::OpName(faults.FiredOp()));
+                 << "call " << n << " " << TFaultPlatform::OpName(faults.FiredOp()));
     EXPECT_EQ(code, 31);
     EXPECT_EQ(allowed.count(ReadBytes("out.rpt")), 1u);
     LineFile again;  // nothing is left held: the file can be taken for writing at once
-    again.OpenAppend("out.rpt", Failure::Status);
+    again.OpenAppend("out.rpt", TFailure::Status);
     EXPECT_EQ(IoStatus(), 0);
   }
   // Open, Kind, Size, Seek, Read, Seek, Truncate, Write, Write, Close.
   EXPECT_EQ(n, 11u);
 }
 
-TEST(FaultPlatform, CountsEveryCallAndFailsOnlyTheChosenOne) {
-  WorkFolder folder;
-  FaultPlatform faults;
-  ScopedPlatform use(faults);
+TEST(TFaultPlatform, CountsEveryCallAndFailsOnlyTheChosenOne) {
+  TWorkFolder folder;
+  TFaultPlatform faults;
+  TScopedPlatform use(faults);
   EXPECT_EQ(&ActivePlatform(), &faults);
   faults.FailAt(Op::Attributes, 2, winerr::kAccessDenied);
   std::uint32_t a = 0;
@@ -273,10 +273,10 @@ TEST(FaultPlatform, CountsEveryCallAndFailsOnlyTheChosenOne) {
   EXPECT_FALSE(test::Exists("f"));  // a failed call does nothing
 }
 
-TEST(FaultPlatform, ACallbackRunsAtTheChosenCallAndTheCallGoesAhead) {
-  WorkFolder folder;
-  FaultPlatform faults;
-  ScopedPlatform use(faults);
+TEST(TFaultPlatform, ACallbackRunsAtTheChosenCallAndTheCallGoesAhead) {
+  TWorkFolder folder;
+  TFaultPlatform faults;
+  TScopedPlatform use(faults);
   std::uint64_t seen = 0;
   LineFile f;
   f.OpenNew("out.txt");
@@ -291,15 +291,15 @@ TEST(FaultPlatform, ACallbackRunsAtTheChosenCallAndTheCallGoesAhead) {
   EXPECT_EQ(ReadBytes("out.txt"), std::string(300, 'x') + "\r\n");
 }
 
-TEST(FaultPlatform, ScopedPlatformsNestAndRestore) {
-  Platform& native = ActivePlatform();
+TEST(TFaultPlatform, ScopedPlatformsNestAndRestore) {
+  TPlatform& native = ActivePlatform();
   EXPECT_EQ(&native, &NativePlatform());
-  FaultPlatform outer;
+  TFaultPlatform outer;
   {
-    ScopedPlatform a(outer);
-    FaultPlatform inner(outer);
+    TScopedPlatform a(outer);
+    TFaultPlatform inner(outer);
     {
-      ScopedPlatform b(inner);
+      TScopedPlatform b(inner);
       EXPECT_EQ(&ActivePlatform(), &inner);
       std::uint32_t attributes = 0;
       ActivePlatform().Attributes(".", &attributes);

@@ -11,7 +11,7 @@
 namespace ern {
 namespace {
 
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 struct ReadCase {
@@ -36,7 +36,7 @@ std::vector<std::string> ReadAll(const std::string& path) {
 
 class ReadLines : public testing::TestWithParam<ReadCase> {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_P(ReadLines, GivesTheLinesAndThenAtEnd) {
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ReadLines, testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
 TEST(LineFileRead, AtEndAfterTheLastLineAndReadLineAfterThatGivesEmpty) {
-  WorkFolder folder;
+  TWorkFolder folder;
   WriteBytes("f.txt", "abc\r\ndef\r\n");
   LineFile f;
   f.OpenRead("f.txt");
@@ -101,7 +101,7 @@ TEST(LineFileRead, AtEndAfterTheLastLineAndReadLineAfterThatGivesEmpty) {
 }
 
 TEST(LineFileRead, ReadLineWithoutAtEndReadsTheWholeText) {
-  WorkFolder folder;
+  TWorkFolder folder;
   WriteBytes("f.txt", "a\rb\r\nc");
   LineFile f;
   f.OpenRead("f.txt");
@@ -113,48 +113,48 @@ TEST(LineFileRead, ReadLineWithoutAtEndReadsTheWholeText) {
 }
 
 TEST(LineFileRead, NothingAfterTheEndMarkIsEverRead) {
-  WorkFolder folder;
+  TWorkFolder folder;
   // The end mark sits in the second block; the third block must never be asked for.
   WriteBytes("f.txt", std::string(200, 'a') + kEnd + std::string(300, 'b'));
-  FaultPlatform counting;
-  ScopedPlatform use(counting);
+  TFaultPlatform counting;
+  TScopedPlatform use(counting);
   LineFile f;
   f.OpenRead("f.txt");
   EXPECT_EQ(f.ReadLine(), std::string(200, 'a'));
   EXPECT_TRUE(f.AtEnd());
   EXPECT_EQ(f.ReadLine(), "");
   EXPECT_TRUE(f.AtEnd());
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Read), 2u);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Read), 2u);
 }
 
 TEST(LineFileRead, EndOfFileIsMetOnceAndNeverReadAgain) {
-  WorkFolder folder;
+  TWorkFolder folder;
   WriteBytes("f.txt", "abc");
-  FaultPlatform counting;
-  ScopedPlatform use(counting);
+  TFaultPlatform counting;
+  TScopedPlatform use(counting);
   LineFile f;
   f.OpenRead("f.txt");
   EXPECT_EQ(f.ReadLine(), "abc");
-  const auto reads = counting.Calls(FaultPlatform::Op::Read);
+  const auto reads = counting.Calls(TFaultPlatform::Op::Read);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(f.AtEnd());
     EXPECT_EQ(f.ReadLine(), "");
   }
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Read), reads);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Read), reads);
 }
 
 // One platform read per 128 bytes of the file (and one that meets the end), whatever the lines.
 TEST(LineFileRead, OneReadPerBlockNotPerLine) {
-  WorkFolder folder;
+  TWorkFolder folder;
   std::string bytes;
   for (int i = 0; i < 100; ++i)
     bytes += "l" + std::to_string(i % 10) + "\r\n";  // 400 bytes
   bytes += std::string(112, 'z');                    // 512 in all
   WriteBytes("f.txt", bytes);
-  FaultPlatform counting;
-  ScopedPlatform use(counting);
+  TFaultPlatform counting;
+  TScopedPlatform use(counting);
   EXPECT_EQ(ReadAll("f.txt").size(), 101u);
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Read), 512u / 128 + 1);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Read), 512u / 128 + 1);
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ namespace {
 
 using test::Exists;
 using test::ReadBytes;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 class LineFileWrite : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(LineFileWrite, LinesGetCrLfAndAnEmptyLineIsABareLineEnd) {
@@ -64,15 +64,15 @@ TEST_F(LineFileWrite, ABufferFullInTheMiddleOfALineIsHandedOverThere) {
 }
 
 TEST_F(LineFileWrite, OneWritePer128Bytes) {
-  FaultPlatform counting;
-  ScopedPlatform use(counting);
+  TFaultPlatform counting;
+  TScopedPlatform use(counting);
   LineFile f;
   f.OpenNew("out.txt");
   for (int i = 0; i < 64; ++i)
     f.WriteLine("12345678");  // 640 bytes
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 5u);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Write), 5u);
   f.CloseFile();
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 5u);  // nothing was left
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Write), 5u);  // nothing was left
   EXPECT_EQ(ReadBytes("out.txt").size(), 640u);
 }
 
@@ -120,7 +120,7 @@ struct AppendCase {
 
 class AppendEndMark : public testing::TestWithParam<AppendCase> {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_P(AppendEndMark, CutsAtTheFirstMarkOfTheLastBlock) {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, AppendEndMark, testing::ValuesIn(kAppendCases),
 
 TEST_F(LineFileWrite, OpenAppendOfAMissingFileCreatesNothing) {
   LineFile f;
-  f.OpenAppend("missing.txt", Failure::Status);
+  f.OpenAppend("missing.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 2);
   EXPECT_FALSE(Exists("missing.txt"));
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);

@@ -31,17 +31,17 @@ using test::Exists;
 using test::MakeFolders;
 using test::ReadBytes;
 using test::U;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 class Posix : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 std::int32_t OpenReadCode(std::string_view path) {
   LineFile f;
-  f.OpenRead(path, Failure::Status);
+  f.OpenRead(path, TFailure::Status);
   return IoStatus();
 }
 
@@ -63,7 +63,7 @@ TEST_F(Posix, ListedNamesAreWindows1251AndOpenTheirEntry) {
   for (const char* n : kNames)
     WriteBytes(std::string("d/") + n, n);
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   std::vector<std::string> seen;
   for (auto code = listing.Start("d\\*.*", 0, &e); code == 0; code = listing.Next(&e)) {
     LineFile f;
@@ -81,7 +81,7 @@ TEST_F(Posix, AnEntryWhoseNameWindows1251CannotWriteIsNotListed) {
   WriteBytes("d/\xFF\xFE.rpt", "not UTF-8");
   WriteBytes("d/a.rpt", "a");
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   ASSERT_EQ(listing.Start("d\\*.rpt", 0, &e), 0);
   EXPECT_EQ(e.Name, "a.rpt");
   EXPECT_EQ(listing.Next(&e), 18);
@@ -92,7 +92,7 @@ TEST_F(Posix, ANameWithTheUndefinedByteOrAForbiddenCharacterCannotBeCreated) {
                                 "a\"b",      "a?b", "a*b", "a\tb", std::string("a\0b", 3)};
   for (const std::string& name : kNames) {
     LineFile f;
-    f.OpenNew(name, Failure::Status);
+    f.OpenNew(name, TFailure::Status);
     EXPECT_EQ(IoStatus(), 123) << name;
     EXPECT_FALSE(CreateFolder(name));
   }
@@ -155,7 +155,7 @@ TEST_F(Posix, MissingFileAndMissingFolderOnTheWay) {
   EXPECT_EQ(OpenReadCode("f\\a.txt"), 3);  // a file on the way is no folder
   EXPECT_EQ(OpenReadCode(""), 3);
   LineFile n;
-  n.OpenNew("missing\\a.txt", Failure::Status);
+  n.OpenNew("missing\\a.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
   EXPECT_FALSE(Exists("missing"));
 }
@@ -173,11 +173,11 @@ TEST_F(Posix, AFolderOpenedAsAFileIsAccessDenied) {
   for (int i = 0; i < 3; ++i) {
     LineFile f;
     if (i == 0)
-      f.OpenRead("B", Failure::Status);
+      f.OpenRead("B", TFailure::Status);
     if (i == 1)
-      f.OpenNew("B", Failure::Status);
+      f.OpenNew("B", TFailure::Status);
     if (i == 2)
-      f.OpenAppend("b", Failure::Status);
+      f.OpenAppend("b", TFailure::Status);
     EXPECT_EQ(IoStatus(), 5) << i;
     EXPECT_EQ(f.GetState(), LineFile::State::Closed);
   }
@@ -192,12 +192,12 @@ TEST_F(Posix, APathOf260CharactersIsRefusedAndCreatesNothing) {
   f.OpenNew(p259);
   f.CloseFile();
   const std::string p260 = folders + std::string(58, 'c');
-  f.OpenNew(p260, Failure::Status);
+  f.OpenNew(p260, TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
-  f.OpenAppend(p260, Failure::Status);
+  f.OpenAppend(p260, TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
-  f.OpenRead(p260, Failure::Status);
+  f.OpenRead(p260, TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
   // Nothing was created: not the long name, and not the name cut to 259 either.
   EXPECT_EQ(Entries(std::string(100, 'a') + "/" + std::string(100, 'b')),
@@ -210,7 +210,7 @@ TEST_F(Posix, APathOf260CharactersIsRefusedAndCreatesNothing) {
   ASSERT_TRUE(CreateFolder(cyrillic.substr(0, 201)));
   f.OpenNew(cyrillic);
   f.CloseFile();
-  f.OpenNew(cyrillic + "\xC2", Failure::Status);
+  f.OpenNew(cyrillic + "\xC2", TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
   EXPECT_EQ(Entries(U(cyrillic.substr(0, 100)) + "/" + U(cyrillic.substr(101, 100))),
             (std::vector<std::string>{U(cyrillic.substr(202))}));
@@ -223,7 +223,7 @@ TEST_F(Posix, AttributesOfFilesAndFolders) {
   WriteBytes(".h", "x");
   MakeFolders("D");
   MakeFolders(".hd");
-  Platform& p = NativePlatform();
+  TPlatform& p = NativePlatform();
   const struct {
     const char* path;
     std::uint32_t attributes;
@@ -261,7 +261,7 @@ TEST_F(Posix, CreateFolderRefusedByThePlatformCreatesNothing) {
 TEST_F(Posix, AFileOnTheWayOfAPatternIsAMissingFolder) {
   WriteBytes("a.txt", "a");
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   EXPECT_EQ(listing.Start("a.txt\\*.*", attr::kFolder, &e), 3);
 }
 
@@ -285,11 +285,11 @@ TEST_F(Posix, AWriterSharesWithNobodyInThisProcess) {
   writer.WriteLine("kept");
   writer.Flush();
   LineFile other;
-  other.OpenRead("x.txt", Failure::Status);
+  other.OpenRead("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  other.OpenAppend("X.TXT", Failure::Status);
+  other.OpenAppend("X.TXT", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  other.OpenNew("x.txt", Failure::Status);
+  other.OpenNew("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   EXPECT_EQ(ReadBytes("x.txt"), "kept\r\n");  // the refused OpenNew emptied nothing
   EXPECT_EQ(other.GetState(), LineFile::State::Closed);
@@ -304,12 +304,12 @@ TEST_F(Posix, ReadersShareWithReadersOnly) {
   r1.OpenRead("x.txt");
   r2.OpenRead("x.txt");
   EXPECT_EQ(r2.ReadLine(), "a");
-  w.OpenAppend("x.txt", Failure::Status);
+  w.OpenAppend("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  w.OpenNew("x.txt", Failure::Status);
+  w.OpenNew("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   r1.CloseFile();
-  w.OpenAppend("x.txt", Failure::Status);
+  w.OpenAppend("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);  // r2 still reads
   r2.CloseFile();
   w.OpenAppend("x.txt");
@@ -321,9 +321,9 @@ TEST_F(Posix, InspectLooksAtAFileHeldForWriting) {
   writer.OpenNew("x.txt");
   writer.WriteLine("seen");
   writer.Flush();
-  Platform& p = NativePlatform();
-  Platform::Handle h = 0;
-  ASSERT_EQ(p.Open("x.txt", FileAccess::Inspect, FileCreation::OpenExisting, &h), 0u);
+  TPlatform& p = NativePlatform();
+  TPlatform::Handle h = 0;
+  ASSERT_EQ(p.Open("x.txt", TFileAccess::Inspect, TFileCreation::OpenExisting, &h), 0u);
   char buf[16];
   std::uint32_t got = 0;
   EXPECT_EQ(p.Read(h, buf, sizeof buf, &got), 0u);
@@ -385,20 +385,20 @@ TEST_F(Posix, AWriterInAnotherProcessHoldsOffEveryOpenAndTheMove) {
   MakeFolders("old");
   OtherProcess other([] {
     static LineFile f;  // held until the process ends
-    f.OpenNew("x.txt", Failure::Status);
+    f.OpenNew("x.txt", TFailure::Status);
     f.WriteLine("from the other process");
-    f.Flush(Failure::Status);
+    f.Flush(TFailure::Status);
     return IoStatus() == 0;
   });
   ASSERT_TRUE(other.Holds());
   LineFile f;
-  f.OpenRead("x.txt", Failure::Status);
+  f.OpenRead("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  f.OpenNew("x.txt", Failure::Status);
+  f.OpenNew("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  f.OpenAppend("x.txt", Failure::Status);
+  f.OpenAppend("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  RenamePath("x.txt", "old\\x.txt", Failure::Status);
+  RenamePath("x.txt", "old\\x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   EXPECT_EQ(ReadBytes("x.txt"), "from the other process\r\n");
   EXPECT_FALSE(Exists("old/x.txt"));
@@ -413,7 +413,7 @@ TEST_F(Posix, AReaderInAnotherProcessLetsThisOneRead) {
   WriteBytes("x.txt", "a\r\n");
   OtherProcess other([] {
     static LineFile f;
-    f.OpenRead("x.txt", Failure::Status);
+    f.OpenRead("x.txt", TFailure::Status);
     return IoStatus() == 0;
   });
   ASSERT_TRUE(other.Holds());
@@ -421,7 +421,7 @@ TEST_F(Posix, AReaderInAnotherProcessLetsThisOneRead) {
   f.OpenRead("x.txt");
   EXPECT_EQ(f.ReadLine(), "a");
   f.CloseFile();
-  f.OpenNew("x.txt", Failure::Status);
+  f.OpenNew("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   EXPECT_EQ(ReadBytes("x.txt"), "a\r\n");
 }
@@ -444,7 +444,7 @@ TEST_F(Posix, MoveNeverReplacesAnythingNotEvenACaseVariant) {
   WriteBytes("old/b.rpt", "b");
   WriteBytes("old/Отчет.rpt", "c");
   for (const char* to : {"old\\b.rpt", "OLD\\B.RPT", "old\\ОТЧЕТ.RPT", "old\\отчет.rpt", "old"}) {
-    RenamePath("a.rpt", test::W(to), Failure::Status);
+    RenamePath("a.rpt", test::W(to), TFailure::Status);
     EXPECT_EQ(IoStatus(), 183) << to;
   }
   EXPECT_EQ(ReadBytes("a.rpt"), "a");
@@ -466,7 +466,7 @@ TEST_F(Posix, MoveCodesForMissingPaths) {
       {"a.rpt", "old\\a\x98.rpt", 123},
   };
   for (const auto& c : kCases) {
-    RenamePath(c.from, c.to, Failure::Status);
+    RenamePath(c.from, c.to, TFailure::Status);
     EXPECT_EQ(IoStatus(), c.code) << c.from << " -> " << c.to;
   }
   EXPECT_EQ(ReadBytes("a.rpt"), "a");
@@ -483,7 +483,7 @@ TEST_F(Posix, MoveOfAFileHeldByALineFileIsASharingViolation) {
     } else {
       f.OpenRead("a.rpt");
     }
-    RenamePath("A.RPT", "old\\a.rpt", Failure::Status);
+    RenamePath("A.RPT", "old\\a.rpt", TFailure::Status);
     EXPECT_EQ(IoStatus(), 32) << writing;
     EXPECT_TRUE(Exists("a.rpt"));
     f.CloseFile();
@@ -502,7 +502,7 @@ TEST_F(Posix, MoveOfAReadOnlyFileAndAChangeOfCase) {
 }
 
 TEST_F(Posix, RemoveMakeFolderAndFlushes) {
-  Platform& p = NativePlatform();
+  TPlatform& p = NativePlatform();
   WriteBytes("a.txt", "a");
   EXPECT_EQ(p.MakeFolder("D"), 0u);
   EXPECT_EQ(p.MakeFolder("d"), 183u);
@@ -526,26 +526,26 @@ TEST_F(Posix, RemoveMakeFolderAndFlushes) {
 // name's removal.
 class LinkMoves : public Posix {
  protected:
-  PosixPlatform platform_{PosixOptions{.link_for_moves = true}};
-  ScopedPlatform use_{platform_};
+  TPosixPlatform platform_{TPosixOptions{.link_for_moves = true}};
+  TScopedPlatform use_{platform_};
 };
 
 TEST_F(LinkMoves, MoveByLinkKeepsTheRules) {
   WriteBytes("a.rpt", "a");
   WriteBytes("old/B.rpt", "b");
-  RenamePath("a.rpt", "old\\b.rpt", Failure::Status);
+  RenamePath("a.rpt", "old\\b.rpt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 183);
-  RenamePath("a.rpt", "old\\c.rpt", Failure::Status);
+  RenamePath("a.rpt", "old\\c.rpt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 0);
   EXPECT_EQ(Entries("."), (std::vector<std::string>{"old"}));
   EXPECT_EQ(ReadBytes("old/c.rpt"), "a");
   {
     LineFile f;
     f.OpenRead("old\\c.rpt");
-    RenamePath("old\\c.rpt", "d.rpt", Failure::Status);
+    RenamePath("old\\c.rpt", "d.rpt", TFailure::Status);
     EXPECT_EQ(IoStatus(), 32);
   }
-  RenamePath("old\\c.rpt", "missing\\d.rpt", Failure::Status);
+  RenamePath("old\\c.rpt", "missing\\d.rpt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
   EXPECT_EQ(Entries("old"), (std::vector<std::string>{"B.rpt", "c.rpt"}));
 }
@@ -553,18 +553,18 @@ TEST_F(LinkMoves, MoveByLinkKeepsTheRules) {
 // --- devices and pipes ----------------------------------------------------------------------
 
 TEST_F(Posix, ACharacterDeviceGetsEachLineAtOnce) {
-  FaultPlatform counting;
-  ScopedPlatform use(counting);
+  TFaultPlatform counting;
+  TScopedPlatform use(counting);
   LineFile f;
   f.OpenAppend("\\dev\\null");
   f.WriteLine("a");
   f.WriteLine("b");
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 2u);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Write), 2u);
   f.CloseFile();
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 2u);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Write), 2u);
   f.OpenNew("\\dev\\null");
   f.WriteLine(std::string(130, 'x'));  // one block as it fills, the rest at the line's end
-  EXPECT_EQ(counting.Calls(FaultPlatform::Op::Write), 4u);
+  EXPECT_EQ(counting.Calls(TFaultPlatform::Op::Write), 4u);
   f.CloseFile();
   EXPECT_EQ(IoStatus(), 0);
 }
@@ -572,7 +572,7 @@ TEST_F(Posix, ACharacterDeviceGetsEachLineAtOnce) {
 TEST_F(Posix, APipeIsWrittenLikeADiskFileAndAGoneReaderGivesACode) {
   ASSERT_EQ(mkfifo("p", 0644), 0);
   LineFile f;
-  f.OpenNew("p", Failure::Status);  // nobody reads: no waiting, a code
+  f.OpenNew("p", TFailure::Status);  // nobody reads: no waiting, a code
   EXPECT_NE(IoStatus(), 0);
   const int reader = open("p", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -585,9 +585,9 @@ TEST_F(Posix, APipeIsWrittenLikeADiskFileAndAGoneReaderGivesACode) {
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "through the pipe\r\n");
   f.OpenNew("p");  // for writing only: OpenAppend would read the pipe itself
   close(reader);
-  f.WriteLine(std::string(200, 'x'), Failure::Status);  // the reader is gone: no SIGPIPE death
+  f.WriteLine(std::string(200, 'x'), TFailure::Status);  // the reader is gone: no SIGPIPE death
   EXPECT_EQ(IoStatus(), 109);
-  f.CloseFile(Failure::Status);
+  f.CloseFile(TFailure::Status);
   IoStatus();
   sigset_t pending;
   sigpending(&pending);
@@ -597,7 +597,7 @@ TEST_F(Posix, APipeIsWrittenLikeADiskFileAndAGoneReaderGivesACode) {
 TEST_F(Posix, AFullDeviceGivesDiskFull) {
   LineFile f;
   f.OpenAppend("\\dev\\full");
-  f.WriteLine("x", Failure::Status);
+  f.WriteLine("x", TFailure::Status);
   EXPECT_EQ(IoStatus(), 112);
   EXPECT_EQ(f.GetState(), LineFile::State::Writing);
   f.CloseFile();
@@ -614,12 +614,12 @@ TEST_F(Posix, TooManyOpenFiles) {
     // One open beforehand, so that the sanitizer's type check of the platform call has what it
     // needs before no descriptor is left.
     LineFile f;
-    f.OpenRead("missing.txt", Failure::Status);
+    f.OpenRead("missing.txt", TFailure::Status);
     IoStatus();
     std::vector<int> held;
     for (int fd; (fd = open("a.txt", O_RDONLY)) >= 0;)
       held.push_back(fd);
-    f.OpenRead("a.txt", Failure::Status);
+    f.OpenRead("a.txt", TFailure::Status);
     _exit(IoStatus() == 4 ? 0 : 1);
   }
   int status = 0;
@@ -634,13 +634,13 @@ TEST_F(Posix, FilesThatTheirPermissionsRefuseAreAccessDenied) {
   chmod("none.txt", 0);
   EXPECT_TRUE(test::AsOrdinaryUser([] {
     LineFile f;
-    f.OpenNew("ro.txt", Failure::Status);
+    f.OpenNew("ro.txt", TFailure::Status);
     const bool new_refused = IoStatus() == 5;
-    f.OpenAppend("ro.txt", Failure::Status);
+    f.OpenAppend("ro.txt", TFailure::Status);
     const bool append_refused = IoStatus() == 5;
-    f.OpenRead("none.txt", Failure::Status);
+    f.OpenRead("none.txt", TFailure::Status);
     const bool read_refused = IoStatus() == 5;
-    f.OpenRead("ro.txt", Failure::Status);
+    f.OpenRead("ro.txt", TFailure::Status);
     return new_refused && append_refused && read_refused && IoStatus() == 0;
   }));
   EXPECT_EQ(ReadBytes("ro.txt"), "old");
@@ -665,7 +665,7 @@ TEST(PosixErrors, OneTableMapsErrnoToWindowsNumbers) {
 }
 
 TEST(PosixErrors, CallsGiveTheMappedCodes) {
-  WorkFolder folder;
+  TWorkFolder folder;
   MakeFolders("d");
   EXPECT_EQ(NativePlatform().MakeFolder("d\\x\\y"), 3u);
   EXPECT_EQ(NativePlatform().MakeFolder("D"), 183u);

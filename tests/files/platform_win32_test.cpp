@@ -33,12 +33,12 @@ using test::MakeFolders;
 using test::ReadBytes;
 using test::U;
 using test::W;
-using test::WorkFolder;
+using test::TWorkFolder;
 using test::WriteBytes;
 
 class Win32 : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 std::wstring Wide(const std::string& utf8) {
@@ -77,7 +77,7 @@ void CreateWide(const std::wstring& path) {
 
 std::int32_t OpenReadCode(std::string_view path) {
   LineFile f;
-  f.OpenRead(path, Failure::Status);
+  f.OpenRead(path, TFailure::Status);
   return IoStatus();
 }
 
@@ -85,7 +85,7 @@ std::vector<std::string> ListNames(std::string_view pattern, std::uint32_t accep
                                    WinError* start = nullptr) {
   std::vector<std::string> names;
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   const WinError first = listing.Start(pattern, accepted, &e);
   if (start != nullptr)
     *start = first;
@@ -157,7 +157,7 @@ TEST_F(Win32, AnEntryWhoseNameWindows1251CannotWriteIsNotListed) {
   WriteBytes("d/a.rpt", "a");
   CreateWide(L"only\\\u65E5.rpt");
   ListFolder listing;
-  FolderEntry e;
+  TFolderEntry e;
   ASSERT_EQ(listing.Start("d\\*.rpt", 0, &e), 0);
   EXPECT_EQ(e.Name, "a.rpt");
   EXPECT_EQ(listing.Next(&e), 18);
@@ -171,12 +171,12 @@ TEST_F(Win32, AnEntryWhoseNameWindows1251CannotWriteIsNotListed) {
 TEST_F(Win32, TheUndefinedByteNamesNothing) {
   WriteBytes("a.rpt", "a");
   LineFile f;
-  f.OpenNew("a\x98.txt", Failure::Status);
+  f.OpenNew("a\x98.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 123);
   EXPECT_FALSE(CreateFolder("a\x98"));
-  RenamePath("a.rpt", "b\x98.rpt", Failure::Status);
+  RenamePath("a.rpt", "b\x98.rpt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 123);
-  f.OpenNew(std::string("a\0b", 3), Failure::Status);
+  f.OpenNew(std::string("a\0b", 3), TFailure::Status);
   EXPECT_EQ(IoStatus(), 123);
   EXPECT_EQ(Entries("."), (std::vector<std::string>{"a.rpt"}));
 }
@@ -199,7 +199,7 @@ TEST_F(Win32, NamesMatchWithoutRegardToCaseLatinAndCyrillic) {
 TEST_F(Win32, MissingPathsFoldersAndEmptyPaths) {
   MakeFolders("d");
   WriteBytes("f", "x");
-  Platform& p = NativePlatform();
+  TPlatform& p = NativePlatform();
   std::uint32_t a = 0;
   EXPECT_EQ(OpenReadCode("d\\missing.txt"), 2);
   EXPECT_EQ(OpenReadCode("missing\\a.txt"), 3);
@@ -219,8 +219,8 @@ TEST_F(Win32, MissingPathsFoldersAndEmptyPaths) {
   EXPECT_EQ(p.FlushFolder("f"), 3u);
   EXPECT_EQ(p.Remove("d"), 5u);
   EXPECT_EQ(p.Remove("missing"), 2u);
-  Platform::FindHandle h = 0;
-  FolderEntry e;
+  TPlatform::FindHandle h = 0;
+  TFolderEntry e;
   EXPECT_EQ(p.FindFirst("", &h, &e), 2u);
   EXPECT_EQ(p.FindFirst("d\\", &h, &e), 2u);
   EXPECT_EQ(p.FindFirst("d\\*.zzz", &h, &e), 2u);
@@ -249,7 +249,7 @@ TEST_F(Win32, APathOf259CharactersBelowTheWorkingDirectoryWorksAnd260IsRefused) 
   f.OpenRead(moved);
   EXPECT_EQ(f.ReadLine(), "deep");
   f.CloseFile();
-  f.OpenNew(folders + std::string(58, 'c'), Failure::Status);
+  f.OpenNew(folders + std::string(58, 'c'), TFailure::Status);
   EXPECT_EQ(IoStatus(), 3);
   EXPECT_EQ(ListNames(folders + "*.*", 0), (std::vector<std::string>{std::string(57, 'd')}));
   EXPECT_EQ(NativePlatform().Remove(moved), 0u);
@@ -259,8 +259,8 @@ TEST_F(Win32, APathOf259CharactersBelowTheWorkingDirectoryWorksAnd260IsRefused) 
 
 TEST_F(Win32, EveryPairOfOpensAsTheSharingRuleSays) {
   WriteBytes("x.txt", "x");
-  constexpr FileAccess kAll[] = {FileAccess::Read, FileAccess::Write, FileAccess::ReadWrite,
-                                 FileAccess::Inspect};
+  constexpr TFileAccess kAll[] = {TFileAccess::Read, TFileAccess::Write, TFileAccess::ReadWrite,
+                                 TFileAccess::Inspect};
   const char* const kNames[] = {"Read", "Write", "ReadWrite", "Inspect"};
   // expected[first][second]: readers share with readers, a writer with nobody, Inspect takes no
   // part either way.
@@ -272,13 +272,13 @@ TEST_F(Win32, EveryPairOfOpensAsTheSharingRuleSays) {
       {k32, k32, k32, k0},
       {k0, k0, k0, k0},
   };
-  Platform& p = NativePlatform();
+  TPlatform& p = NativePlatform();
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      Platform::Handle first = 0;
-      ASSERT_EQ(p.Open("x.txt", kAll[i], FileCreation::OpenExisting, &first), 0u);
-      Platform::Handle second = 0;
-      const WinError code = p.Open("X.TXT", kAll[j], FileCreation::OpenExisting, &second);
+      TPlatform::Handle first = 0;
+      ASSERT_EQ(p.Open("x.txt", kAll[i], TFileCreation::OpenExisting, &first), 0u);
+      TPlatform::Handle second = 0;
+      const WinError code = p.Open("X.TXT", kAll[j], TFileCreation::OpenExisting, &second);
       EXPECT_EQ(code, kExpected[i][j]) << kNames[i] << " then " << kNames[j];
       if (code == 0)
         p.Close(second);
@@ -324,11 +324,11 @@ TEST_F(Win32, OtherProgramsOpensMeetTheSharingRule) {
   ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
   EXPECT_EQ(OpenReadCode("x.txt"), 32);
   LineFile f;
-  f.OpenAppend("x.txt", Failure::Status);
+  f.OpenAppend("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  f.OpenNew("x.txt", Failure::Status);
+  f.OpenNew("x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
-  RenamePath("x.txt", "old\\x.txt", Failure::Status);
+  RenamePath("x.txt", "old\\x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   CloseHandle(exclusive);
   EXPECT_EQ(ReadBytes("x.txt"), "kept\r\n");
@@ -344,7 +344,7 @@ TEST_F(Win32, MoveNeverReplacesAndAChangeOfCaseIsNoOtherEntry) {
   WriteBytes("old/Отчет.rpt", "c");
   for (const char* to :
        {"old\\b.rpt", "OLD\\B.RPT", "old\\ОТЧЕТ.RPT", "old\\отчет.rpt", "old", "a.rpt"}) {
-    RenamePath("a.rpt", W(to), Failure::Status);
+    RenamePath("a.rpt", W(to), TFailure::Status);
     EXPECT_EQ(IoStatus(), 183) << to;
   }
   EXPECT_EQ(ReadBytes("a.rpt"), "a");
@@ -370,7 +370,7 @@ TEST_F(Win32, MoveOfAReadOnlyFileKeepsItReadOnly) {
   // which a test run as root (as it is here) passes by.
   if (!UnderWine()) {
     LineFile f;
-    f.OpenAppend("old\\a.rpt", Failure::Status);
+    f.OpenAppend("old\\a.rpt", TFailure::Status);
     EXPECT_EQ(IoStatus(), 5);
   }
 }
@@ -422,12 +422,12 @@ TEST_F(Win32, AttributesComeFromWindows) {
 // --- devices and pipes ----------------------------------------------------------------------
 
 TEST_F(Win32, TheNullDeviceIsACharacterDevice) {
-  Platform& p = NativePlatform();
-  Platform::Handle h = 0;
-  ASSERT_EQ(p.Open("NUL", FileAccess::Write, FileCreation::OpenExisting, &h), 0u);
-  FileKind kind = FileKind::Unknown;
+  TPlatform& p = NativePlatform();
+  TPlatform::Handle h = 0;
+  ASSERT_EQ(p.Open("NUL", TFileAccess::Write, TFileCreation::OpenExisting, &h), 0u);
+  TFileKind kind = TFileKind::Unknown;
   EXPECT_EQ(p.Kind(h, &kind), 0u);
-  EXPECT_EQ(kind, FileKind::CharDevice);
+  EXPECT_EQ(kind, TFileKind::CharDevice);
   EXPECT_EQ(p.Write(h, "abc", 3), 0u);
   EXPECT_EQ(p.Flush(h), 0u);
   EXPECT_EQ(p.Close(h), 0u);

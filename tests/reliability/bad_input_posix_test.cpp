@@ -40,7 +40,7 @@ std::optional<std::int32_t> StartAndRun(int mode) {
 // A report held open for writing by another process, with the sharing rule's lock: the open of
 // the report fails with 32, the run ends, the report stays pending and leaves no trace.
 TEST(BadConditions, ReportThatAnotherProcessIsWriting) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TScenario s = MixedScenario();
   Lay(s);
   int ready[2], done[2];
@@ -50,9 +50,9 @@ TEST(BadConditions, ReportThatAnotherProcessIsWriting) {
   if (writer == 0) {
     close(ready[0]);
     close(done[1]);
-    Platform::Handle h = 0;
-    const WinError e = NativePlatform().Open(W("ОТЧЕТЫ\\b.rpt"), FileAccess::Write,
-                                             FileCreation::OpenExisting, &h);
+    TPlatform::Handle h = 0;
+    const WinError e = NativePlatform().Open(W("ОТЧЕТЫ\\b.rpt"), TFileAccess::Write,
+                                             TFileCreation::OpenExisting, &h);
     char byte = e == 0 ? 'y' : 'n';
     (void)!write(ready[1], &byte, 1);
     (void)!read(done[0], &byte, 1);  // holds the file until the test is done
@@ -94,7 +94,7 @@ class FullDisk : public testing::Test {
       umount(mount_point_.c_str());
     }
   }
-  WorkFolder folder_;
+  TWorkFolder folder_;
   std::filesystem::path mount_point_;
   bool mounted_ = false;
 };
@@ -117,7 +117,7 @@ TEST_F(FullDisk, RunEndsWith112AndLeavesNoTrace) {
 // An output file that may not be written (read-only, for a user who is not root): the append
 // fails with 5, so the first write fails with 103; the run ends and leaves no trace.
 TEST(BadConditions, ReadOnlyOutputFile) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TScenario s = MixedScenario();
   Lay(s);
   namespace fs = std::filesystem;
@@ -180,7 +180,7 @@ bool AsUserWithoutRights(const std::function<bool()>& check) {
 TEST(BadConditions, WorkingFolderThatMayNotBeChanged) {
   for (const bool with_reports : {false, true}) {
     SCOPED_TRACE(with_reports ? "with reports" : "without reports");
-    WorkFolder folder;
+    TWorkFolder folder;
     TScenario s = MixedScenario();
     if (!with_reports)
       s.Reports.clear();
@@ -216,7 +216,7 @@ TEST(BadConditions, WorkingFolderThatMayNotBeChanged) {
 // Folders that may be changed but not read: taking them for empty would pass their reports and
 // exchanges over. The run ends with 5 and "ОТЧЕТЫ"; the discovery with 5 and the working folder.
 TEST(BadConditions, FoldersThatCannotBeRead) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TScenario s = MixedScenario();
   Lay(s);
   WriteBytes("Север/pasport.dat", W("Site=Север\r\nCell=50\r\nNumber1=12345\r\n"));

@@ -45,7 +45,7 @@ std::string Junk(std::mt19937& random, std::size_t size) {
 TEST(BadReports, BinaryJunk) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    WorkFolder folder;
+    TWorkFolder folder;
     std::mt19937 random(seed);
     TScenario s;
     s.Mode = static_cast<int>(seed % 3);
@@ -77,7 +77,7 @@ TEST(BadReports, BinaryJunk) {
 // Zero bytes in a line go to the output unchanged; a zero byte in the key cannot name a file:
 // the run ends with 123 and leaves no trace.
 TEST(BadReports, ZeroBytes) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TScenario s;
   const std::string line =
       std::string("01.03.2024 ") + std::string("\0\0ab\0", 5) + std::string(20, '\0') + "end";
@@ -87,7 +87,7 @@ TEST(BadReports, ZeroBytes) {
   ExpectEveryLineOnce(s, {.AllArchived = true, .Clean = true});
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/01.03.2024.rpt"), line + "\r\n");
 
-  WorkFolder second;
+  TWorkFolder second;
   TScenario bad;
   bad.Reports.push_back({"zero.rpt", "01.03.2024 ok line with a good key\r\n" +
                                          std::string("01.0\0.2024 ", 11) +
@@ -106,7 +106,7 @@ TEST(BadReports, HugeLine) {
 #else
   constexpr std::uintmax_t kSize = 100u << 20;
 #endif
-  WorkFolder folder;
+  TWorkFolder folder;
   MakeFolders("ОТЧЕТЫ/Новые");
   MakeFolders("ОТЧЕТЫ/Старые");
   const std::string head = "01.03.2024 a line of zero bytes follows";
@@ -151,7 +151,7 @@ TEST(BadReports, HugeLine) {
 
 // A lone CR ends a line; a lone LF stays in it.
 TEST(BadReports, CarriageReturnsOnly) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TScenario s;
   s.Reports.push_back({"cr.rpt",
                        "01.03.2024 first record line here\r01.03.2024 second\nwith a line "
@@ -167,7 +167,7 @@ TEST(BadReports, CarriageReturnsOnly) {
 // Passports with zero bytes, huge values and no key at all are rejected each with its line, or,
 // where they pass, their exchange's key is checked when a line is routed to it.
 TEST(BadPassports, RejectedOrCaughtAtTheirFirstLine) {
-  WorkFolder folder;
+  TWorkFolder folder;
   const auto passport = [](const std::string& folder_name, const std::string& bytes) {
     MakeFolders(folder_name);
     WriteBytes(folder_name + "/pasport.dat", bytes);
@@ -218,7 +218,7 @@ TEST(BadPassports, RejectedOrCaughtAtTheirFirstLine) {
 // A name that Windows-1251 cannot write is not listed: it stays where it is, and the run goes on
 // with the others.
 TEST(BadNames, UnwritableReportNameStays) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TScenario s;
   s.Reports.push_back({"ok.rpt", "01.03.2024 a record line of the good report\r\n"});
   Lay(s);
@@ -234,7 +234,7 @@ TEST(BadNames, UnwritableReportNameStays) {
 // "ОТЧЕТЫ\Новые" is a file: the start-up cannot create the folder and says nothing; the run
 // ends with 103 at the first record line and leaves no trace.
 TEST(BadFolders, OutputFolderIsAFile) {
-  WorkFolder folder;
+  TWorkFolder folder;
   MakeFolders("ОТЧЕТЫ/Старые");
   WriteBytes("ОТЧЕТЫ/Новые", "a file, not a folder");
   WriteBytes("ОТЧЕТЫ/a.rpt", "01.03.2024 a record line with nowhere to go\r\n");

@@ -22,7 +22,7 @@ namespace {
 constexpr int kCrashed = 86;
 
 std::uint64_t CallsOfACompleteRun(const TScenario& scenario) {
-  WorkFolder folder;
+  TWorkFolder folder;
   Lay(scenario);
   const std::string count_file = folder.Root().string() + ".calls";
   const TRunResult run = RunToEnd(CrashTestProgram(), {"--mode", ModeArgument(scenario.Mode)},
@@ -75,7 +75,7 @@ TEST_P(CrashAtEveryCall, CleanRunLeavesEveryLineOnce) {
   const std::uint64_t total = CallsOfACompleteRun(scenario);
   ASSERT_GT(total, 200u) << "the scenario makes too few platform calls";
   for (const std::uint64_t n : CrashPoints(total, GetParam(), kShards)) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
     const TRunResult crashed = RunToEnd(CrashTestProgram(), {"--mode", ModeArgument(scenario.Mode)},
                                         {"ERN_CRASH_AT=" + std::to_string(n)});
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, CrashAtEveryCall, testing::Range(0, kShards));
 TEST(CrashAtEveryCallBounds, ACallPastTheEndIsNeverReached) {
   const TScenario scenario = MixedScenario();
   const std::uint64_t total = CallsOfACompleteRun(scenario);
-  WorkFolder folder;
+  TWorkFolder folder;
   Lay(scenario);
   const TRunResult run = RunToEnd(CrashTestProgram(), {"--mode", ModeArgument(scenario.Mode)},
                                   {"ERN_CRASH_AT=" + std::to_string(total + 1)});
@@ -185,7 +185,7 @@ TEST_P(CrashThenChange, EveryLineEndsUpOnce) {
   const std::string mode = ModeArgument(scenario.Mode);
   const std::uint64_t total = CallsOfACompleteRun(scenario);
   for (const std::uint64_t n : CrashPoints(total, GetParam().Shard, 3, 150)) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
     const TRunResult crashed =
         RunToEnd(CrashTestProgram(), {"--mode", mode}, {"ERN_CRASH_AT=" + std::to_string(n)});
@@ -217,7 +217,7 @@ TEST(MoveCutAfterItsLink, NextRunFinishesTheMoveAndGoesOn) {
   const std::string mode = ModeArgument(scenario.Mode);
   for (std::size_t k = 1; k <= scenario.Reports.size(); ++k) {
     SCOPED_TRACE("move " + std::to_string(k) + " cut after its link");
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
     const TRunResult crashed =
         RunToEnd(CrashTestProgram(), {"--mode", mode}, {"ERN_CUT_MOVE_AT=" + std::to_string(k)});
@@ -242,7 +242,7 @@ TEST(KilledAtRandom, CleanRunLeavesEveryLineOnce) {
   const TScenario scenario = LargeScenario(24, 60);
   std::chrono::microseconds length{};
   {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
     const auto start = std::chrono::steady_clock::now();
     const TRunResult run = RunToEnd(BatchProgram(), {"--mode", ModeArgument(scenario.Mode)});
@@ -258,7 +258,7 @@ TEST(KilledAtRandom, CleanRunLeavesEveryLineOnce) {
   std::int64_t latest = length.count();
   int killed = 0;
   for (int round = 0; round < 72 && killed < 16; ++round) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
     const std::chrono::microseconds delay{
         std::uniform_int_distribution<std::int64_t>(0, latest)(random)};

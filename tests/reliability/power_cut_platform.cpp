@@ -121,7 +121,7 @@ std::vector<TPowerCutVariant> PowerCutVariants(int mixtures) {
   return variants;
 }
 
-PowerCutPlatform::PowerCutPlatform(Platform& inner) : FaultPlatform(inner) {
+TPowerCutPlatform::TPowerCutPlatform(TPlatform& inner) : TFaultPlatform(inner) {
   root_ = Utf8(fs::current_path());
   static int instances = 0;
   do {
@@ -130,12 +130,12 @@ PowerCutPlatform::PowerCutPlatform(Platform& inner) : FaultPlatform(inner) {
   Scan("");
 }
 
-PowerCutPlatform::~PowerCutPlatform() {
+TPowerCutPlatform::~TPowerCutPlatform() {
   std::error_code ec;
   fs::remove_all(Native(stash_), ec);
 }
 
-void PowerCutPlatform::Scan(const std::string& key) {
+void TPowerCutPlatform::Scan(const std::string& key) {
   Folder& folder = folders_[key];
   for (const auto& entry : fs::directory_iterator(Native(root_ + "/" + key))) {
     const std::string name = Utf8(entry.path().filename());
@@ -149,7 +149,7 @@ void PowerCutPlatform::Scan(const std::string& key) {
   folder.Now = folder.Base;
 }
 
-int PowerCutPlatform::FileOf(const std::string& key, const std::string& name, bool lock) {
+int TPowerCutPlatform::FileOf(const std::string& key, const std::string& name, bool lock) {
   File file;
   if (lock) {
     file.Lock = true;
@@ -173,11 +173,11 @@ int PowerCutPlatform::FileOf(const std::string& key, const std::string& name, bo
   return static_cast<int>(files_.size()) - 1;
 }
 
-std::string PowerCutPlatform::ReadStash(const File& file) const {
+std::string TPowerCutPlatform::ReadStash(const File& file) const {
   return file.Lock ? std::string() : ReadAll(Native(file.Stash));
 }
 
-bool PowerCutPlatform::KeyOfFolder(const std::string& path, std::string* key) const {
+bool TPowerCutPlatform::KeyOfFolder(const std::string& path, std::string* key) const {
   std::string at;
   for (const std::string& part : Components(path)) {
     const auto folder = folders_.find(at);
@@ -199,12 +199,12 @@ bool PowerCutPlatform::KeyOfFolder(const std::string& path, std::string* key) co
   return folders_.count(at) != 0;
 }
 
-bool PowerCutPlatform::KeyOfParent(const std::string& path, std::string* key) const {
+bool TPowerCutPlatform::KeyOfParent(const std::string& path, std::string* key) const {
   const std::size_t cut = path.find_last_of("\\/");
   return KeyOfFolder(cut == std::string::npos ? std::string() : path.substr(0, cut), key);
 }
 
-void PowerCutPlatform::Rescan(const std::string& key, bool lock,
+void TPowerCutPlatform::Rescan(const std::string& key, bool lock,
                               std::vector<std::pair<std::string, Entry>>* added,
                               std::vector<std::pair<std::string, Entry>>* removed) {
   std::set<std::string> on_disk;
@@ -234,7 +234,7 @@ void PowerCutPlatform::Rescan(const std::string& key, bool lock,
   }
 }
 
-void PowerCutPlatform::RecordChanges(const std::string& key, bool lock) {
+void TPowerCutPlatform::RecordChanges(const std::string& key, bool lock) {
   std::vector<std::pair<std::string, Entry>> added;
   std::vector<std::pair<std::string, Entry>> removed;
   Rescan(key, lock, &added, &removed);
@@ -245,21 +245,21 @@ void PowerCutPlatform::RecordChanges(const std::string& key, bool lock) {
     log.push_back(Change{Change::Kind::Create, name, {}, entry});
 }
 
-WinError PowerCutPlatform::Enter(Op op) {
+WinError TPowerCutPlatform::Enter(Op op) {
   const WinError fault = Count(op);  // the cut's callback runs in here
   call_log_.push_back(op);
   return cut_ ? kCutCode : fault;
 }
 
-void PowerCutPlatform::CutAt(std::uint64_t n) {
+void TPowerCutPlatform::CutAt(std::uint64_t n) {
   CallAt(n, [this](Op, std::uint64_t) { cut_ = true; });
 }
 
-void PowerCutPlatform::CutNow() {
+void TPowerCutPlatform::CutNow() {
   cut_ = true;
 }
 
-void PowerCutPlatform::Freeze() {
+void TPowerCutPlatform::Freeze() {
   CutNow();
   if (frozen_)
     return;
@@ -272,7 +272,7 @@ void PowerCutPlatform::Freeze() {
 // durable. A move between two folders is one change in both: kept in both or undone in both,
 // or, where half moves are allowed, its new name kept without its old name's removal (never the
 // other way round: that would lose the file from both folders).
-std::vector<std::size_t> PowerCutPlatform::ChooseKept(const TPowerCutVariant& variant,
+std::vector<std::size_t> TPowerCutPlatform::ChooseKept(const TPowerCutVariant& variant,
                                                       std::mt19937* random) const {
   using Names = TPowerCutVariant::Names;
   const bool half_moves =
@@ -339,7 +339,7 @@ std::vector<std::size_t> PowerCutPlatform::ChooseKept(const TPowerCutVariant& va
   return result;
 }
 
-std::string PowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data data,
+std::string TPowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data data,
                                       std::mt19937* random) const {
   using Data = TPowerCutVariant::Data;
   if (file.Lock || file.Durable == file.Current)
@@ -356,7 +356,7 @@ std::string PowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data d
   }
 }
 
-TDiskImage PowerCutPlatform::Image(const TPowerCutVariant& variant) {
+TDiskImage TPowerCutPlatform::Image(const TPowerCutVariant& variant) {
   Freeze();
   std::mt19937 random(variant.Seed);
   const std::vector<std::size_t> kept = ChooseKept(variant, &random);
@@ -405,18 +405,18 @@ TDiskImage PowerCutPlatform::Image(const TPowerCutVariant& variant) {
   return image;
 }
 
-bool PowerCutPlatform::NamesFile(const std::string& key_name, const Entry& entry) {
+bool TPowerCutPlatform::NamesFile(const std::string& key_name, const Entry& entry) {
   const File& file = files_[static_cast<std::size_t>(entry.File)];
   if (file.Lock)
     return true;  // any file will do for the lock
   std::string path;
-  FileIdentity identity;
+  TFileIdentity identity;
   std::uint64_t size = 0;
   return SystemPath(key_name, &path) && Inner().Identify(path, &identity, &size) == 0 &&
          identity == file.Identity;
 }
 
-void PowerCutPlatform::Lay(const TDiskImage& image) {
+void TPowerCutPlatform::Lay(const TDiskImage& image) {
   // Parents come before their folders in the map's order.
   for (const auto& [key, entries] : image.Folders) {
     const fs::path folder = Native(root_ + "/" + key);
@@ -454,16 +454,16 @@ void PowerCutPlatform::Lay(const TDiskImage& image) {
   }
 }
 
-WinError PowerCutPlatform::Open(const std::string& path, FileAccess access, FileCreation creation,
+WinError TPowerCutPlatform::Open(const std::string& path, TFileAccess access, TFileCreation creation,
                                 Handle* out) {
   if (const WinError e = Enter(Op::Open))
     return e;
   if (const WinError e = Inner().Open(path, access, creation, out))
     return e;
   std::string key;
-  if (creation == FileCreation::OpenAlways && KeyOfParent(path, &key))
+  if (creation == TFileCreation::OpenAlways && KeyOfParent(path, &key))
     RecordChanges(key, false);
-  FileIdentity identity;
+  TFileIdentity identity;
   std::uint64_t size = 0;
   if (Inner().Identify(path, &identity, &size) == 0) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -474,7 +474,7 @@ WinError PowerCutPlatform::Open(const std::string& path, FileAccess access, File
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
+WinError TPowerCutPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
   if (const WinError e = Enter(Op::Read)) {
     *got = 0;
     return e;
@@ -482,37 +482,37 @@ WinError PowerCutPlatform::Read(Handle h, char* buf, std::uint32_t size, std::ui
   return Inner().Read(h, buf, size, got);
 }
 
-WinError PowerCutPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
+WinError TPowerCutPlatform::Write(Handle h, const char* buf, std::uint32_t size) {
   if (const WinError e = Enter(Op::Write))
     return e;
   return Inner().Write(h, buf, size);
 }
 
-WinError PowerCutPlatform::Size(Handle h, std::uint64_t* size) {
+WinError TPowerCutPlatform::Size(Handle h, std::uint64_t* size) {
   if (const WinError e = Enter(Op::Size))
     return e;
   return Inner().Size(h, size);
 }
 
-WinError PowerCutPlatform::Seek(Handle h, std::uint64_t position) {
+WinError TPowerCutPlatform::Seek(Handle h, std::uint64_t position) {
   if (const WinError e = Enter(Op::Seek))
     return e;
   return Inner().Seek(h, position);
 }
 
-WinError PowerCutPlatform::Truncate(Handle h) {
+WinError TPowerCutPlatform::Truncate(Handle h) {
   if (const WinError e = Enter(Op::Truncate))
     return e;
   return Inner().Truncate(h);
 }
 
-WinError PowerCutPlatform::Kind(Handle h, FileKind* kind) {
+WinError TPowerCutPlatform::Kind(Handle h, TFileKind* kind) {
   if (const WinError e = Enter(Op::Kind))
     return e;
   return Inner().Kind(h, kind);
 }
 
-WinError PowerCutPlatform::Flush(Handle h) {
+WinError TPowerCutPlatform::Flush(Handle h) {
   if (const WinError e = Enter(Op::Flush))
     return e;
   if (const WinError e = Inner().Flush(h))
@@ -524,14 +524,14 @@ WinError PowerCutPlatform::Flush(Handle h) {
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::Close(Handle h) {
+WinError TPowerCutPlatform::Close(Handle h) {
   const WinError e = Enter(Op::Close);
   const WinError closed = Inner().Close(h);  // released either way
   handles_.erase(h);
   return e != 0 ? e : closed;
 }
 
-WinError PowerCutPlatform::Move(const std::string& from, const std::string& to) {
+WinError TPowerCutPlatform::Move(const std::string& from, const std::string& to) {
   if (const WinError e = Enter(Op::Move))
     return e;
   if (const WinError e = Inner().Move(from, to))
@@ -579,7 +579,7 @@ WinError PowerCutPlatform::Move(const std::string& from, const std::string& to) 
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::Remove(const std::string& path) {
+WinError TPowerCutPlatform::Remove(const std::string& path) {
   if (const WinError e = Enter(Op::Remove))
     return e;
   if (const WinError e = Inner().Remove(path))
@@ -589,20 +589,20 @@ WinError PowerCutPlatform::Remove(const std::string& path) {
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
+WinError TPowerCutPlatform::Attributes(const std::string& path, std::uint32_t* attributes) {
   if (const WinError e = Enter(Op::Attributes))
     return e;
   return Inner().Attributes(path, attributes);
 }
 
-WinError PowerCutPlatform::Identify(const std::string& path, FileIdentity* identity,
+WinError TPowerCutPlatform::Identify(const std::string& path, TFileIdentity* identity,
                                     std::uint64_t* size) {
   if (const WinError e = Enter(Op::Identify))
     return e;
   return Inner().Identify(path, identity, size);
 }
 
-WinError PowerCutPlatform::MakeFolder(const std::string& path) {
+WinError TPowerCutPlatform::MakeFolder(const std::string& path) {
   if (const WinError e = Enter(Op::MakeFolder))
     return e;
   if (const WinError e = Inner().MakeFolder(path))
@@ -612,7 +612,7 @@ WinError PowerCutPlatform::MakeFolder(const std::string& path) {
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::FlushFolder(const std::string& path) {
+WinError TPowerCutPlatform::FlushFolder(const std::string& path) {
   if (const WinError e = Enter(Op::FlushFolder))
     return e;
   if (const WinError e = Inner().FlushFolder(path))
@@ -624,7 +624,7 @@ WinError PowerCutPlatform::FlushFolder(const std::string& path) {
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::FlushFiles(const std::vector<Handle>& held,
+WinError TPowerCutPlatform::FlushFiles(const std::vector<Handle>& held,
                                       const std::vector<std::string>& closed) {
   if (const WinError e = Enter(Op::FlushFiles))
     return e;
@@ -661,31 +661,31 @@ WinError PowerCutPlatform::FlushFiles(const std::vector<Handle>& held,
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::FindFirst(const std::string& pattern, FindHandle* h,
-                                     FolderEntry* first) {
+WinError TPowerCutPlatform::FindFirst(const std::string& pattern, FindHandle* h,
+                                     TFolderEntry* first) {
   if (const WinError e = Enter(Op::FindFirst))
     return e;
   return Inner().FindFirst(pattern, h, first);
 }
 
-WinError PowerCutPlatform::FindNext(FindHandle h, FolderEntry* next) {
+WinError TPowerCutPlatform::FindNext(FindHandle h, TFolderEntry* next) {
   if (const WinError e = Enter(Op::FindNext))
     return e;
   return Inner().FindNext(h, next);
 }
 
-void PowerCutPlatform::FindEnd(FindHandle h) {
+void TPowerCutPlatform::FindEnd(FindHandle h) {
   Enter(Op::FindEnd);
   Inner().FindEnd(h);
 }
 
-WinError PowerCutPlatform::Hide(const std::string& path) {
+WinError TPowerCutPlatform::Hide(const std::string& path) {
   if (const WinError e = Enter(Op::Hide))
     return e;
   return Inner().Hide(path);
 }
 
-WinError PowerCutPlatform::TakeLock(const std::string& path, Handle* out) {
+WinError TPowerCutPlatform::TakeLock(const std::string& path, Handle* out) {
   if (const WinError e = Enter(Op::TakeLock))
     return e;
   if (const WinError e = Inner().TakeLock(path, out))
@@ -695,7 +695,7 @@ WinError PowerCutPlatform::TakeLock(const std::string& path, Handle* out) {
   return winerr::kSuccess;
 }
 
-WinError PowerCutPlatform::ReleaseLock(const std::string& path, Handle h) {
+WinError TPowerCutPlatform::ReleaseLock(const std::string& path, Handle h) {
   const WinError e = Enter(Op::ReleaseLock);
   if (cut_) {
     // The lock goes with the handle; its file stays as the cut left it.

@@ -13,7 +13,7 @@
 //    name may stay without its old name's removal (a move by a link and a removal), never the
 //    other way round.
 //
-// At a chosen call (counted as FaultPlatform counts) the power goes: that call and every later
+// At a chosen call (counted as TFaultPlatform counts) the power goes: that call and every later
 // one do nothing and fail with kCutCode, so the run's own clean-up cannot change the disk any
 // more (Close, ReleaseLock and FindEnd still release their handle underneath, as the contract
 // says). Then Image() tells how the disk may come back, in one of several variants, and Lay()
@@ -21,9 +21,9 @@
 // identity): an undone removal brings back the removed file itself, since every file has a
 // second name in a stash folder beside the working directory from the moment it is first seen.
 //
-//   PowerCutPlatform disk;                 // everything in the working directory is durable
+//   TPowerCutPlatform disk;                 // everything in the working directory is durable
 //   {
-//     ScopedPlatform use(disk);
+//     TScopedPlatform use(disk);
 //     disk.CutAt(40);                      // the 40th call from now is the moment of the cut
 //     try { ProcessReports(state, log); } catch (...) {}
 //   }
@@ -87,17 +87,17 @@ struct TDiskImage {
   bool operator==(const TDiskImage&) const = default;
 };
 
-class PowerCutPlatform : public FaultPlatform {
+class TPowerCutPlatform : public TFaultPlatform {
  public:
   // The code of every call from the cut on: "The device is not ready".
   static constexpr WinError kCutCode{21};
 
   // Takes everything now in the working directory as durable, as after a clean shutdown.
-  explicit PowerCutPlatform(Platform& inner = NativePlatform());
+  explicit TPowerCutPlatform(TPlatform& inner = NativePlatform());
   // Removes the stash.
-  ~PowerCutPlatform() override;
-  PowerCutPlatform(const PowerCutPlatform&) = delete;
-  PowerCutPlatform& operator=(const PowerCutPlatform&) = delete;
+  ~TPowerCutPlatform() override;
+  TPowerCutPlatform(const TPowerCutPlatform&) = delete;
+  TPowerCutPlatform& operator=(const TPowerCutPlatform&) = delete;
 
   // The nth call from now is the moment of the cut.
   void CutAt(std::uint64_t n);
@@ -114,26 +114,26 @@ class PowerCutPlatform : public FaultPlatform {
   // happened in the working directory since the cut. Throws std::runtime_error where it cannot.
   void Lay(const TDiskImage& image);
 
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override;
   WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
   WinError Write(Handle h, const char* buf, std::uint32_t size) override;
   WinError Size(Handle h, std::uint64_t* size) override;
   WinError Seek(Handle h, std::uint64_t position) override;
   WinError Truncate(Handle h) override;
-  WinError Kind(Handle h, FileKind* kind) override;
+  WinError Kind(Handle h, TFileKind* kind) override;
   WinError Flush(Handle h) override;
   WinError Close(Handle h) override;
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, FileIdentity* identity, std::uint64_t* size) override;
+  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FlushFiles(const std::vector<Handle>& held,
                       const std::vector<std::string>& closed) override;
-  WinError FindFirst(const std::string& pattern, FindHandle* h, FolderEntry* first) override;
-  WinError FindNext(FindHandle h, FolderEntry* next) override;
+  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override;
+  WinError FindNext(FindHandle h, TFolderEntry* next) override;
   void FindEnd(FindHandle h) override;
   WinError Hide(const std::string& path) override;
   WinError TakeLock(const std::string& path, Handle* out) override;
@@ -145,7 +145,7 @@ class PowerCutPlatform : public FaultPlatform {
 
   struct File {
     std::string Stash;  // UTF-8 path of its second name; empty for a lock file
-    FileIdentity Identity;
+    TFileIdentity Identity;
     bool Lock = false;    // the run lock: a name only, its bytes and identity do not matter
     std::string Durable;  // the bytes as of its last flush
     std::string Current;  // the bytes at the cut

@@ -40,16 +40,16 @@ class PowerCutPlatformTest : public testing::Test {
  protected:
   void SetUp() override { MakeFolders("ОТЧЕТЫ/Старые"); }
 
-  Platform::Handle Create(const std::string& path) {
-    Platform::Handle h = 0;
-    EXPECT_EQ(platform().Open(W(path), FileAccess::Write, FileCreation::OpenAlways, &h), 0u);
+  TPlatform::Handle Create(const std::string& path) {
+    TPlatform::Handle h = 0;
+    EXPECT_EQ(platform().Open(W(path), TFileAccess::Write, TFileCreation::OpenAlways, &h), 0u);
     return h;
   }
-  void Write(Platform::Handle h, const std::string& bytes) {
+  void Write(TPlatform::Handle h, const std::string& bytes) {
     EXPECT_EQ(platform().Write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0u);
   }
-  FileIdentity IdentityOf(const std::string& path) {
-    FileIdentity identity;
+  TFileIdentity IdentityOf(const std::string& path) {
+    TFileIdentity identity;
     std::uint64_t size = 0;
     EXPECT_EQ(NativePlatform().Identify(W(path), &identity, &size), 0u) << path;
     return identity;
@@ -64,13 +64,13 @@ class PowerCutPlatformTest : public testing::Test {
     }
   }
 
-  PowerCutPlatform& disk() { return *disk_; }
-  Platform& platform() { return *disk_; }
+  TPowerCutPlatform& disk() { return *disk_; }
+  TPlatform& platform() { return *disk_; }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
   // Made after the folders of SetUp, which it then takes as durable.
-  std::optional<PowerCutPlatform> disk_;
-  std::optional<ScopedPlatform> use_;
+  std::optional<TPowerCutPlatform> disk_;
+  std::optional<TScopedPlatform> use_;
 
   void Start() {
     disk_.emplace();
@@ -82,9 +82,9 @@ class PowerCutPlatformTest : public testing::Test {
 TEST_F(PowerCutPlatformTest, FlushedBytesSurviveEveryVariantAndTheRestMayVanish) {
   WriteBytes("ОТЧЕТЫ/out.rpt", "old\r\n");
   Start();
-  Platform::Handle h = 0;
+  TPlatform::Handle h = 0;
   ASSERT_EQ(
-      platform().Open(W("ОТЧЕТЫ\\out.rpt"), FileAccess::Write, FileCreation::OpenExisting, &h), 0u);
+      platform().Open(W("ОТЧЕТЫ\\out.rpt"), TFileAccess::Write, TFileCreation::OpenExisting, &h), 0u);
   ASSERT_EQ(platform().Seek(h, 5), 0u);
   Write(h, "synced\r\n");
   ASSERT_EQ(platform().Flush(h), 0u);
@@ -111,9 +111,9 @@ TEST_F(PowerCutPlatformTest, TornWritesMixSectorsOfBothVersions) {
   const std::string old_bytes(1500, 'o');
   WriteBytes("ОТЧЕТЫ/big.rpt", old_bytes);
   Start();
-  Platform::Handle h = 0;
+  TPlatform::Handle h = 0;
   ASSERT_EQ(
-      platform().Open(W("ОТЧЕТЫ\\big.rpt"), FileAccess::Write, FileCreation::OpenExisting, &h), 0u);
+      platform().Open(W("ОТЧЕТЫ\\big.rpt"), TFileAccess::Write, TFileCreation::OpenExisting, &h), 0u);
   const std::string new_bytes(2100, 'n');
   Write(h, new_bytes);
   ASSERT_EQ(platform().Close(h), 0u);
@@ -140,7 +140,7 @@ TEST_F(PowerCutPlatformTest, TornWritesMixSectorsOfBothVersions) {
 
 TEST_F(PowerCutPlatformTest, CreationSurvivesOnlyOnceItsFolderIsFlushed) {
   Start();
-  Platform::Handle h = Create("ОТЧЕТЫ\\new.rpt");
+  TPlatform::Handle h = Create("ОТЧЕТЫ\\new.rpt");
   Write(h, "line\r\n");
   ASSERT_EQ(platform().Flush(h), 0u);
   ASSERT_EQ(platform().Close(h), 0u);
@@ -160,7 +160,7 @@ TEST_F(PowerCutPlatformTest, CreationSurvivesOnlyOnceItsFolderIsFlushed) {
 TEST_F(PowerCutPlatformTest, FlushedCreationAndRemovalStay) {
   WriteBytes("ОТЧЕТЫ/gone.rpt", "bytes");
   Start();
-  const Platform::Handle h = Create("ОТЧЕТЫ\\made.rpt");
+  const TPlatform::Handle h = Create("ОТЧЕТЫ\\made.rpt");
   ASSERT_EQ(platform().Close(h), 0u);
   ASSERT_EQ(platform().Remove(W("ОТЧЕТЫ\\gone.rpt")), 0u);
   ASSERT_EQ(platform().FlushFolder(W("ОТЧЕТЫ")), 0u);
@@ -172,7 +172,7 @@ TEST_F(PowerCutPlatformTest, FlushedCreationAndRemovalStay) {
 
 TEST_F(PowerCutPlatformTest, UndoneRemovalBringsBackTheSameFile) {
   WriteBytes("ОТЧЕТЫ/a.rpt", "report\r\n");
-  const FileIdentity before = IdentityOf("ОТЧЕТЫ\\a.rpt");
+  const TFileIdentity before = IdentityOf("ОТЧЕТЫ\\a.rpt");
   Start();
   ASSERT_EQ(platform().Remove(W("ОТЧЕТЫ\\a.rpt")), 0u);
   disk().Lay(disk().Image({Names::Lost, Data::Kept, 1}));
@@ -204,7 +204,7 @@ TEST_F(PowerCutPlatformTest, MoveIsUndoneOrKeptAsAWholeUntilItsFoldersAreFlushed
     std::filesystem::remove_all(DiskPath("ОТЧЕТЫ"));
     MakeFolders("ОТЧЕТЫ/Старые");
     WriteBytes("ОТЧЕТЫ/a.rpt", "report\r\n");
-    const FileIdentity report = IdentityOf("ОТЧЕТЫ\\a.rpt");
+    const TFileIdentity report = IdentityOf("ОТЧЕТЫ\\a.rpt");
     Start();
     ASSERT_EQ(platform().Move(W("ОТЧЕТЫ\\a.rpt"), W("ОТЧЕТЫ\\Старые\\a.rpt")), 0u);
     if (c.flush_source) {
@@ -253,24 +253,24 @@ TEST_F(PowerCutPlatformTest, FoldersKeepTheirChangesInOrderEachOnItsOwn) {
 TEST_F(PowerCutPlatformTest, FromTheCutEveryCallFailsAndChangesNothing) {
   WriteBytes("ОТЧЕТЫ/a.rpt", "a");
   Start();
-  Platform::Handle lock = 0;
+  TPlatform::Handle lock = 0;
   ASSERT_EQ(platform().TakeLock(W("ОТЧЕТЫ\\.lock"), &lock), 0u);
-  Platform::Handle h = Create("ОТЧЕТЫ\\out.rpt");
+  TPlatform::Handle h = Create("ОТЧЕТЫ\\out.rpt");
   disk().CutAt(2);
   Write(h, "before");  // the last call before the cut
-  EXPECT_EQ(platform().Write(h, "after", 5), PowerCutPlatform::kCutCode);
+  EXPECT_EQ(platform().Write(h, "after", 5), TPowerCutPlatform::kCutCode);
   EXPECT_TRUE(disk().IsCut());
-  EXPECT_EQ(platform().Remove(W("ОТЧЕТЫ\\a.rpt")), PowerCutPlatform::kCutCode);
-  EXPECT_EQ(platform().Move(W("ОТЧЕТЫ\\a.rpt"), W("ОТЧЕТЫ\\b.rpt")), PowerCutPlatform::kCutCode);
-  EXPECT_EQ(platform().Close(h), PowerCutPlatform::kCutCode);
-  EXPECT_EQ(platform().ReleaseLock(W("ОТЧЕТЫ\\.lock"), lock), PowerCutPlatform::kCutCode);
+  EXPECT_EQ(platform().Remove(W("ОТЧЕТЫ\\a.rpt")), TPowerCutPlatform::kCutCode);
+  EXPECT_EQ(platform().Move(W("ОТЧЕТЫ\\a.rpt"), W("ОТЧЕТЫ\\b.rpt")), TPowerCutPlatform::kCutCode);
+  EXPECT_EQ(platform().Close(h), TPowerCutPlatform::kCutCode);
+  EXPECT_EQ(platform().ReleaseLock(W("ОТЧЕТЫ\\.lock"), lock), TPowerCutPlatform::kCutCode);
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/out.rpt"), "before");
   EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   EXPECT_FALSE(Exists("ОТЧЕТЫ/b.rpt"));
   // The handles were released underneath: the file and the lock can be taken again.
-  Platform::Handle again = 0;
-  ASSERT_EQ(NativePlatform().Open(W("ОТЧЕТЫ\\out.rpt"), FileAccess::Write,
-                                  FileCreation::OpenExisting, &again),
+  TPlatform::Handle again = 0;
+  ASSERT_EQ(NativePlatform().Open(W("ОТЧЕТЫ\\out.rpt"), TFileAccess::Write,
+                                  TFileCreation::OpenExisting, &again),
             0u);
   EXPECT_EQ(NativePlatform().Close(again), 0u);
   ASSERT_EQ(NativePlatform().TakeLock(W("ОТЧЕТЫ\\.lock"), &again), 0u);
@@ -286,10 +286,10 @@ TEST_F(PowerCutPlatformTest, CountsCallsAsTheFaultPlatformDoes) {
   state.SortMode = scenario.Mode;
   std::uint64_t fault_calls = 0;
   {
-    WorkFolder other;
+    TWorkFolder other;
     Lay(scenario);
-    FaultPlatform faults;
-    ScopedPlatform use(faults);
+    TFaultPlatform faults;
+    TScopedPlatform use(faults);
     TMemoryLog log;
     SetRandomState(0);
     ProcessReports(state, log);

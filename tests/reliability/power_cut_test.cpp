@@ -31,16 +31,16 @@
 namespace ern::test {
 namespace {
 
-using Op = FaultPlatform::Op;
+using Op = TFaultPlatform::Op;
 
 // The names of the reports in the order in which the listing of a run gives them.
 std::vector<std::string> ListingOrder(const TScenario& scenario) {
-  WorkFolder folder;
+  TWorkFolder folder;
   Lay(scenario);
   std::vector<std::string> names;
-  Platform& platform = NativePlatform();
-  Platform::FindHandle find = 0;
-  FolderEntry entry;
+  TPlatform& platform = NativePlatform();
+  TPlatform::FindHandle find = 0;
+  TFolderEntry entry;
   if (platform.FindFirst(W("ОТЧЕТЫ\\*.rpt"), &find, &entry) != 0)
     return names;
   do {
@@ -89,8 +89,8 @@ std::string Visible(const std::string& cp1251_text) {
 // recovery must take it for archived and finish the move.
 bool ReportHalfMoved(const TScenario& scenario) {
   for (const TReportFile& report : scenario.Reports) {
-    FileIdentity pending;
-    FileIdentity archived;
+    TFileIdentity pending;
+    TFileIdentity archived;
     std::uint64_t size = 0;
     if (NativePlatform().Identify(W("ОТЧЕТЫ\\" + report.Name), &pending, &size) == 0 &&
         NativePlatform().Identify(W("ОТЧЕТЫ\\Старые\\" + report.Name), &archived, &size) == 0 &&
@@ -122,12 +122,12 @@ TSweepForm FormOfThisRun() {
 // not cut). The cut ends it by its error (so may a collision); what the disk holds is checked.
 // The pool's generator starts from the same state every time, so that every run draws the same
 // slots and call n is the same call.
-void Under(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at, bool start_up) {
+void Under(TPowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at, bool start_up) {
   TMainState state;
   state.SortMode = scenario.Mode;
   TMemoryLog log;
   SetRandomState(0);
-  ScopedPlatform use(disk);
+  TScopedPlatform use(disk);
   if (cut_at != 0)
     disk.CutAt(cut_at);
   try {
@@ -140,18 +140,18 @@ void Under(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_
   IoStatus();
 }
 
-void RunUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
+void RunUnder(TPowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
   Under(disk, scenario, cut_at, false);
 }
 
-void RecoverUnder(PowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
+void RecoverUnder(TPowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at) {
   Under(disk, scenario, cut_at, true);
 }
 
 std::vector<Op> CallsOfACompleteRun(const TScenario& scenario) {
-  WorkFolder folder;
+  TWorkFolder folder;
   Lay(scenario);
-  PowerCutPlatform disk;
+  TPowerCutPlatform disk;
   RunUnder(disk, scenario, 0);
   return disk.CallLog();
 }
@@ -215,7 +215,7 @@ std::vector<std::uint64_t> CutPoints(const std::vector<Op>& calls, bool every_po
 
 // The next start and its runs leave their syncs out: nothing cuts them, what they leave is checked
 // as the page cache holds it, and each sync would only cost time.
-class WithoutSyncs : public FaultPlatform {
+class WithoutSyncs : public TFaultPlatform {
  public:
   WinError Flush(Handle) override {
     Count(Op::Flush);
@@ -237,7 +237,7 @@ void RecoverAndFinish(TScenario scenario) {
   TMainState state;
   TMemoryLog log;
   WithoutSyncs platform;
-  ScopedPlatform use(platform);
+  TScopedPlatform use(platform);
   try {
     StartUp(state, log);
     state.SortMode = scenario.Mode;
@@ -316,13 +316,13 @@ std::string Moment(const std::vector<Op>& calls, std::uint64_t n) {
   if (n > calls.size())
     return "power cut after the end";
   return "power cut at call " + std::to_string(n) + " of " + std::to_string(calls.size()) + " (" +
-         FaultPlatform::OpName(calls[n - 1]) + ")";
+         TFaultPlatform::OpName(calls[n - 1]) + ")";
 }
 
 // Lays every variant of the disk after a cut that differs from those before; false where the
 // checks say stop.
 template <typename Check>
-bool ForEveryDisk(PowerCutPlatform& disk, const std::vector<TPowerCutVariant>& variants,
+bool ForEveryDisk(TPowerCutPlatform& disk, const std::vector<TPowerCutVariant>& variants,
                   Check check) {
   std::vector<TDiskImage> seen;
   for (const TPowerCutVariant& variant : variants) {
@@ -351,9 +351,9 @@ TEST_P(PowerCutSweep, EveryLineOnceAfterTheNextStart) {
   const std::vector<std::uint64_t> points = CutPoints(calls, form.EveryPoint, shard, kShards);
   TDiskChecks checks(kScenarioNames[which]);
   for (const std::uint64_t n : points) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
-    PowerCutPlatform disk;
+    TPowerCutPlatform disk;
     RunUnder(disk, scenario, n <= calls.size() ? n : 0);
     const bool go_on = ForEveryDisk(disk, variants, [&](const TPowerCutVariant& variant) {
       return checks.Check(scenario, Moment(calls, n) + ", " + variant.Label());
@@ -426,9 +426,9 @@ TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
   const TPowerCutVariant everything_kept{TPowerCutVariant::Names::Kept,
                                          TPowerCutVariant::Data::Kept, 1};
   const auto leaves_everything_to_put_back = [&](std::uint64_t n) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
-    PowerCutPlatform disk;
+    TPowerCutPlatform disk;
     RunUnder(disk, scenario, n);
     disk.Lay(disk.Image(everything_kept));
     return JournalWithEverythingToPutBack();
@@ -450,22 +450,22 @@ TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
   TDiskChecks checks("recovery");
   std::size_t points = 0;
   for (const std::uint64_t n : first_cuts) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(scenario);
-    PowerCutPlatform first;
+    TPowerCutPlatform first;
     RunUnder(first, scenario, n);
     const TDiskImage left = first.Image(everything_kept);
     first.Lay(left);
     std::vector<Op> recovery;
     {
-      PowerCutPlatform second;
+      TPowerCutPlatform second;
       RecoverUnder(second, scenario, 0);
       recovery = second.CallLog();
     }
     for (const std::uint64_t m : CutPoints(recovery, form.EveryPoint, 0, 1)) {
       ++points;
       first.Lay(left);
-      PowerCutPlatform second;
+      TPowerCutPlatform second;
       RecoverUnder(second, scenario, m <= recovery.size() ? m : 0);
       const std::string where = Moment(calls, n) + ", everything kept; in the recovery, ";
       const bool go_on = ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant) {

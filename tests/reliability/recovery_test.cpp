@@ -48,7 +48,7 @@ class StoppedReport : public testing::Test {
     bytes_ = JournalBytes(kBatch, {{"a.rpt", report, journal.Entries()}});
     for (const char* key : {"cut", "short", "new"}) {
       LineFile file;
-      file.OpenAppend(Out(key), Failure::Status);
+      file.OpenAppend(Out(key), TFailure::Status);
       if (IoStatus() != 0)
         file.OpenNew(Out(key));
       file.WriteLine(std::string(200, 'n'));
@@ -78,7 +78,7 @@ class StoppedReport : public testing::Test {
 
   const std::vector<std::string> kTakenBack = {"Отменена незавершенная обработка a.rpt"};
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
   std::string marked_ = std::string(150, 'm') + "\r\n\x1A" + "tail";
   std::string bytes_;
 };
@@ -248,10 +248,10 @@ TEST_F(StoppedReport, RecoveryStoppedAtEveryCallCanBeRepeated) {
     WriteBytes(OutUtf8("cut"), cut);
     WriteBytes(OutUtf8("short"), shorter);
     WriteBytes(OutUtf8("new"), created);
-    FaultPlatform faults;
+    TFaultPlatform faults;
     bool failed = false;
     {
-      ScopedPlatform use(faults);
+      TScopedPlatform use(faults);
       faults.FailAt(n, winerr::kGenFailure);
       try {
         Recover();

@@ -16,7 +16,7 @@ namespace {
 class TwoRuns : public testing::Test {
  protected:
   void SetUp() override { Lay(scenario_); }
-  WorkFolder folder_;
+  TWorkFolder folder_;
   TScenario scenario_ = MixedScenario();
 };
 

@@ -16,7 +16,7 @@ namespace {
 class RunLock : public testing::Test {
  protected:
   void SetUp() override { Lay(scenario_); }
-  WorkFolder folder_;
+  TWorkFolder folder_;
   TScenario scenario_ = MixedScenario();
   TMainState state_;
   TMemoryLog log_;
@@ -74,7 +74,7 @@ TEST_F(RunLock, StartUpHoldsNothingAfterwards) {
 
 // Without "ОТЧЕТЫ" there is nothing to lock and nothing to do.
 TEST(RunLockWithoutReports, NoReportsFolder) {
-  WorkFolder folder;
+  TWorkFolder folder;
   TMainState state;
   TMemoryLog log;
   ProcessReports(state, log);

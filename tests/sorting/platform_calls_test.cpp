@@ -15,26 +15,26 @@
 namespace ern::test {
 namespace {
 
-using Op = FaultPlatform::Op;
-using Counts = std::array<std::uint64_t, FaultPlatform::kOpCount>;
+using Op = TFaultPlatform::Op;
+using Counts = std::array<std::uint64_t, TFaultPlatform::kOpCount>;
 
 // Counts besides: the reads of output files (those opened with write access).
-class OutputReads : public FaultPlatform {
+class OutputReads : public TFaultPlatform {
  public:
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override {
-    const WinError e = FaultPlatform::Open(path, access, creation, out);
-    if (e == 0 && (access == FileAccess::Write || access == FileAccess::ReadWrite))
+    const WinError e = TFaultPlatform::Open(path, access, creation, out);
+    if (e == 0 && (access == TFileAccess::Write || access == TFileAccess::ReadWrite))
       outputs_.insert(*out);
     return e;
   }
   WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
     Reads += outputs_.count(h);
-    return FaultPlatform::Read(h, buf, size, got);
+    return TFaultPlatform::Read(h, buf, size, got);
   }
   WinError Close(Handle h) override {
     outputs_.erase(h);
-    return FaultPlatform::Close(h);
+    return TFaultPlatform::Close(h);
   }
   std::uint64_t Reads = 0;
 
@@ -51,7 +51,7 @@ class CountingLog : public TMemoryLog {
     if (U(line).rfind("Заменен ", 0) != 0)
       return;
     Counts now{};
-    for (std::size_t op = 0; op < FaultPlatform::kOpCount; ++op)
+    for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op)
       now[op] = faults_.Calls(static_cast<Op>(op));
     AtReplacement.push_back(now);
     OutputReadsAt.push_back(faults_.Reads);
@@ -70,7 +70,7 @@ std::string Date(int day) {
 // Two reports of the same 26 dates: the second one meets files that the first one left, and
 // every replacement in it reopens a file that the pool itself closed in this run.
 TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
-  WorkFolder folder;
+  TWorkFolder folder;
   MakeReportFolders();
   std::vector<std::string> lines;
   for (int day = 1; day <= 26; ++day)
@@ -81,7 +81,7 @@ TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
   OutputReads faults;
   CountingLog log(faults);
   {
-    ScopedPlatform use(faults);
+    TScopedPlatform use(faults);
     ProcessReports(Register({}, 1), log);
   }
   ASSERT_EQ(log.Lines.back(), W("Обработано файлов отчетов: 2"));
@@ -107,7 +107,7 @@ TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
     EXPECT_LE(calls(Op::Read), 1u);
     EXPECT_EQ(log.OutputReadsAt[i], log.OutputReadsAt[i - 1]);
     std::uint64_t others = 0;
-    for (std::size_t op = 0; op < FaultPlatform::kOpCount; ++op)
+    for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op)
       others += after[op] - before[op];
     others -= calls(Op::Write) + calls(Op::Close) + calls(Op::Open) + calls(Op::Kind) +
               calls(Op::Size) + calls(Op::Seek) + calls(Op::Read);

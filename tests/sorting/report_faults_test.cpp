@@ -159,14 +159,14 @@ TEST_P(EveryCallFails, OutputMatchesTheArchivedReports) {
   const Scenario s = c.Make();
   std::uint64_t n = 1;
   for (;; ++n) {
-    WorkFolder folder;
+    TWorkFolder folder;
     Lay(s);
     SetRandomState(0);
     TMemoryLog log;
-    FaultPlatform faults;
+    TFaultPlatform faults;
     std::optional<std::int32_t> code;
     {
-      ScopedPlatform use(faults);
+      TScopedPlatform use(faults);
       faults.FailAt(n, c.Code);
       try {
         ProcessReports(Register({}, 0), log);
@@ -176,7 +176,7 @@ TEST_P(EveryCallFails, OutputMatchesTheArchivedReports) {
     }
     const std::string context =
         "failing call " + std::to_string(n) + " (" +
-        (faults.Fired() ? FaultPlatform::OpName(faults.FiredOp()) : "none") + ")";
+        (faults.Fired() ? TFaultPlatform::OpName(faults.FiredOp()) : "none") + ")";
     ExpectConsistent(s, log, context);
     if (!faults.Fired()) {
       EXPECT_FALSE(code.has_value());
@@ -218,7 +218,7 @@ class MemoryShortLog : public TMemoryLog {
 TEST(ReportFaults, OutOfMemoryTakesTheReportBack) {
   Scenario s = TwoReports();
   s.Reports.resize(1);  // a.rpt alone: the listing's order does not matter
-  WorkFolder folder;
+  TWorkFolder folder;
   Lay(s);
   SetRandomState(0);
   MemoryShortLog log(4);  // "Создан 2": two keys of a.rpt written already
@@ -236,18 +236,18 @@ TEST(ReportFaults, OutOfMemoryTakesTheReportBack) {
 }
 
 // Fails one chosen operation of the report that a test names: its kth read, or its move.
-class ReportFaults : public FaultPlatform {
+class ReportFaults : public TFaultPlatform {
  public:
   ReportFaults(std::string report, std::uint64_t read_to_fail, WinError code)
       : report_(std::move(report)), read_to_fail_(read_to_fail), code_(code) {}
 
-  WinError Open(const std::string& path, FileAccess access, FileCreation creation,
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override {
-    const WinError e = FaultPlatform::Open(path, access, creation, out);
+    const WinError e = TFaultPlatform::Open(path, access, creation, out);
     if (e == 0 && path == report_)
       report_handle_ = *out;
     // Output files only: the run's own journal is written between the report's reads too.
-    if (e == 0 && path.rfind(W("ОТЧЕТЫ\\Новые\\"), 0) == 0 && access != FileAccess::Inspect)
+    if (e == 0 && path.rfind(W("ОТЧЕТЫ\\Новые\\"), 0) == 0 && access != TFileAccess::Inspect)
       outputs_.insert(*out);
     return e;
   }
@@ -258,11 +258,11 @@ class ReportFaults : public FaultPlatform {
         *got = 0;
         return code_;
       }
-      const WinError e = FaultPlatform::Read(h, buf, size, got);
+      const WinError e = TFaultPlatform::Read(h, buf, size, got);
       report_got_.push_back(*got);
       return e;
     }
-    return FaultPlatform::Read(h, buf, size, got);
+    return TFaultPlatform::Read(h, buf, size, got);
   }
   WinError Write(Handle h, const char* buf, std::uint32_t size) override {
     if (outputs_.count(h) != 0) {
@@ -270,14 +270,14 @@ class ReportFaults : public FaultPlatform {
       if (output_writes_.size() == write_to_fail_)
         return winerr::kDiskFull;
     }
-    return FaultPlatform::Write(h, buf, size);
+    return TFaultPlatform::Write(h, buf, size);
   }
 
   WinError Close(Handle h) override {
     if (h == report_handle_)
       report_handle_ = -1;
     outputs_.erase(h);
-    return FaultPlatform::Close(h);
+    return TFaultPlatform::Close(h);
   }
 
   void FailOutputWrite(std::uint64_t n) { write_to_fail_ = n; }
@@ -306,8 +306,8 @@ class FailedReport : public testing::Test {
     SetRandomState(0);
     Lay(scenario_);
   }
-  std::int32_t RunWith(Platform& platform) {
-    ScopedPlatform use(platform);
+  std::int32_t RunWith(TPlatform& platform) {
+    TScopedPlatform use(platform);
     try {
       ProcessReports(Register({}, 0), log_);
     } catch (const IoError& e) {
@@ -328,7 +328,7 @@ class FailedReport : public testing::Test {
     return s;
   }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
   Scenario scenario_ = OneReport();
   TMemoryLog log_;
 };
@@ -355,7 +355,7 @@ TEST_F(FailedReport, FullDiskTakesTheReportBack) {
 
 TEST_F(FailedReport, ArchiveHoldingTheNameTakesTheReportBack) {
   WriteBytes(Archived("a.rpt"), "старый");
-  FaultPlatform plain;
+  TFaultPlatform plain;
   EXPECT_EQ(RunWith(plain), 183);
   EXPECT_EQ(ReadBytes(Archived("a.rpt")), "старый");
   std::filesystem::remove(DiskPath(Archived("a.rpt")));
@@ -367,8 +367,8 @@ TEST_F(FailedReport, ArchiveHoldingTheNameTakesTheReportBack) {
 // run is still the one that leaves it, and the files that can be put back are.
 TEST_F(FailedReport, FailedRestoreKeepsTheFirstError) {
   WriteBytes(Archived("a.rpt"), "старый");
-  FaultPlatform faults;
-  faults.FailAt(FaultPlatform::Op::Remove, 1, winerr::kAccessDenied);
+  TFaultPlatform faults;
+  faults.FailAt(TFaultPlatform::Op::Remove, 1, winerr::kAccessDenied);
   EXPECT_EQ(RunWith(faults), 183);
   EXPECT_TRUE(faults.Fired());
   EXPECT_EQ(ReadBytes(Output("АТС 11111")), scenario_.Before["АТС 11111"]);
@@ -380,13 +380,13 @@ TEST_F(FailedReport, FailedRestoreKeepsTheFirstError) {
 // Reports processed before the failing one keep their lines; the failing one leaves none.
 TEST(FailedRun, EarlierReportsStayArchived) {
   const Scenario s = TwoReports();
-  WorkFolder folder;
+  TWorkFolder folder;
   Lay(s);
   TMemoryLog log;
-  FaultPlatform faults;
+  TFaultPlatform faults;
   {
-    ScopedPlatform use(faults);
-    faults.FailAt(FaultPlatform::Op::Move, 2, winerr::kAccessDenied);
+    TScopedPlatform use(faults);
+    faults.FailAt(TFaultPlatform::Op::Move, 2, winerr::kAccessDenied);
     try {
       ProcessReports(Register({}, 0), log);
       ADD_FAILURE() << "no IoError";

@@ -146,7 +146,7 @@ TEST(JournalBytes, LinesOfAnotherBatchAreNotTaken) {
 class ReportJournalFiles : public testing::Test {
  protected:
   void SetUp() override { MakeReportFolders(); }
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 std::string Path(std::string_view utf8) {
@@ -176,7 +176,7 @@ TEST_F(ReportJournalFiles, RestoreFromTheBytesAlone) {
 
   for (int i = 0; i < 3; ++i) {
     LineFile file;
-    file.OpenAppend(paths[static_cast<std::size_t>(i)], Failure::Status);
+    file.OpenAppend(paths[static_cast<std::size_t>(i)], TFailure::Status);
     if (IoStatus() != 0)
       file.OpenNew(paths[static_cast<std::size_t>(i)]);
     file.WriteLine(std::string(300, 'n'));

@@ -41,11 +41,11 @@ class ReportRun : public testing::Test {
   }
   std::vector<std::string> Log() const { return LogOf(log_); }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
   TMemoryLog log_;
 };
 
-const std::vector<Exchange> kTwoExchanges = {{"Север", "12345"}, {"Юг", "22222", "33333"}};
+const std::vector<TExchange> kTwoExchanges = {{"Север", "12345"}, {"Юг", "22222", "33333"}};
 
 // The lines of one report with every kind of line the filter meets.
 const std::vector<std::string> kMixedReport = {
@@ -254,21 +254,21 @@ TEST_F(ReportRun, ArchiveHoldsTheNameAlready) {
 // report, at a later step after the reports before it; the code and the folder are shown, and
 // "Файлов отчетов нет" or the count is not logged.
 TEST_F(ReportRun, ListingThatFailsEndsTheRun) {
-  for (const auto op : {FaultPlatform::Op::FindFirst, FaultPlatform::Op::FindNext}) {
-    SCOPED_TRACE(FaultPlatform::OpName(op));
+  for (const auto op : {TFaultPlatform::Op::FindFirst, TFaultPlatform::Op::FindNext}) {
+    SCOPED_TRACE(TFaultPlatform::OpName(op));
     WriteBytes(Pending("a.rpt"), FileOf({Rec("01.02.2003", "12345", " a")}));
     WriteBytes(Pending("b.rpt"), FileOf({Rec("01.02.2003", "12345", " b")}));
-    FaultPlatform faults;
+    TFaultPlatform faults;
     std::string path;
     std::int32_t code = 0;
     {
-      ScopedPlatform use(faults);
+      TScopedPlatform use(faults);
       faults.FailAt(op, 1, winerr::kAccessDenied);
       code = FailedRun(Register(kTwoExchanges, 0), &path);
     }
     EXPECT_EQ(code, 5);
     EXPECT_EQ(U(path), "ОТЧЕТЫ");
-    const std::size_t archived = op == FaultPlatform::Op::FindFirst ? 0 : 1;
+    const std::size_t archived = op == TFaultPlatform::Op::FindFirst ? 0 : 1;
     EXPECT_EQ(Entries("ОТЧЕТЫ/Старые").size(), archived);
     EXPECT_EQ(Log().size(), archived * 2);  // "----- Обработка ", "Создан 0: Север"
     // The next run, with the folder readable, finishes.
@@ -413,7 +413,7 @@ class BadKeys : public ReportRun, public testing::WithParamInterface<BadKey> {};
 
 TEST_P(BadKeys, EndTheRunBeforeAnythingIsWritten) {
   const BadKey& c = GetParam();
-  std::vector<Exchange> exchanges = {{"Север", "12345"}};
+  std::vector<TExchange> exchanges = {{"Север", "12345"}};
   if (!c.Site.empty())
     exchanges.push_back({c.Site, "99999"});
   const std::vector<std::string> lines = {Rec("01.02.2003", "12345", " первая"),
@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Names that only look like the forbidden ones are plain names.
 TEST_F(ReportRun, NamesNearDeviceNamesArePlain) {
   const std::vector<std::string> sites = {"CONSOLE", "COM10", "LPT", "A.CON", "NUL1", "Сев.ер"};
-  std::vector<Exchange> exchanges;
+  std::vector<TExchange> exchanges;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     const std::string hundred = std::to_string(11111 + i);

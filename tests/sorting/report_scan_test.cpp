@@ -36,7 +36,7 @@ std::vector<std::string> LineFileLines(const std::string& bytes) {
 }
 
 TEST(ReportScan, GivesTheLinesOfTheReadingRules) {
-  WorkFolder folder;
+  TWorkFolder folder;
   const struct {
     std::string bytes;
     std::vector<std::string> lines;
@@ -64,7 +64,7 @@ TEST(ReportScan, GivesTheLinesOfTheReadingRules) {
 
 // Random texts of CR, LF, end marks and letters, with lines across the blocks' edges.
 TEST(ReportScan, AgreesWithLineFileOnRandomBytes) {
-  WorkFolder folder;
+  TWorkFolder folder;
   std::mt19937 random(7);
   const char kBytes[] = {'\r', '\n', 'x', 'y', '\x1A'};
   for (int round = 0; round < 60; ++round) {
@@ -78,7 +78,7 @@ TEST(ReportScan, AgreesWithLineFileOnRandomBytes) {
 }
 
 TEST(ReportScan, StopsWhenAskedAndRaisesForAMissingReport) {
-  WorkFolder folder;
+  TWorkFolder folder;
   WriteBytes("r.rpt", "1\r\n2\r\n3\r\n");
   int seen = 0;
   TReportScan::EachLine("r.rpt", [&](std::string_view) { return ++seen < 2; });

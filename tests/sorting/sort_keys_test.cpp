@@ -9,7 +9,7 @@ namespace {
 
 struct KeyCase {
   const char* Name;
-  std::vector<Exchange> Exchanges;
+  std::vector<TExchange> Exchanges;
   int Mode;
   std::string Line;  // UTF-8
   std::string Key;   // UTF-8
@@ -19,7 +19,7 @@ struct KeyCase {
 // Columns 11 to 22 with the hundred 12345 at columns 12 to 16.
 const std::string kEarly12345 = " 12345x     ";
 
-const Exchange kNorth{"Север", "12345"};
+const TExchange kNorth{"Север", "12345"};
 
 std::vector<KeyCase> KeyCases() {
   const std::string date = "01.02.2003";

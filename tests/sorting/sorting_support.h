@@ -17,15 +17,15 @@
 namespace ern::test {
 
 // An exchange with UTF-8 texts (the register holds Windows-1251).
-struct Exchange {
+struct TExchange {
   std::string Site;
   std::string Number1;
   std::string Number2 = "\"НЕТ\"";
 };
 
-inline TMainState Register(const std::vector<Exchange>& exchanges, int mode) {
+inline TMainState Register(const std::vector<TExchange>& exchanges, int mode) {
   TMainState state;
-  for (const Exchange& e : exchanges) {
+  for (const TExchange& e : exchanges) {
     TPasport& p = state.Exchanges[static_cast<std::size_t>(state.ExchangeCount++)];
     p.Site = W(e.Site);
     p.Cell = "1";

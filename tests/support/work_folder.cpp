@@ -51,11 +51,11 @@ fs::path MakeTempFolder() {
 
 }  // namespace
 
-WorkFolder::WorkFolder() : root_(MakeTempFolder()), previous_(fs::current_path()) {
+TWorkFolder::TWorkFolder() : root_(MakeTempFolder()), previous_(fs::current_path()) {
   fs::current_path(root_);
 }
 
-WorkFolder::~WorkFolder() {
+TWorkFolder::~TWorkFolder() {
   std::error_code ec;
   fs::current_path(previous_, ec);
   // Tests make files read-only; give write permission back so that removal succeeds.

@@ -9,12 +9,12 @@
 
 namespace ern::test {
 
-class WorkFolder {
+class TWorkFolder {
  public:
-  WorkFolder();   // creates the folder and makes it the working directory
-  ~WorkFolder();  // returns to the previous working directory and removes the folder
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
+  TWorkFolder();   // creates the folder and makes it the working directory
+  ~TWorkFolder();  // returns to the previous working directory and removes the folder
+  TWorkFolder(const TWorkFolder&) = delete;
+  TWorkFolder& operator=(const TWorkFolder&) = delete;
 
   const std::filesystem::path& Root() const { return root_; }
 

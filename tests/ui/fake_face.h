@@ -14,9 +14,9 @@
 namespace ern::test {
 
 // Memo1 as Windows-1251 text.
-class FakeMemo : public ui::TMemoBox {
+class TFakeMemo : public ui::TMemoBox {
  public:
-  explicit FakeMemo(std::vector<std::string>* events = nullptr) : events_(events) {}
+  explicit TFakeMemo(std::vector<std::string>* events = nullptr) : events_(events) {}
 
   bool EndsWithEmptyLine() const override { return Text.empty() || Text.back() == '\n'; }
   bool ChangedSinceAdd() const override { return typed_; }
@@ -50,7 +50,7 @@ class FakeMemo : public ui::TMemoBox {
 };
 
 // The rest of the window; Events holds one line per call.
-class FakeView : public ui::TMainView {
+class TFakeView : public ui::TMainView {
  public:
   void SetControls(const ui::TControls& enabled) override { Events.push_back(Describe(enabled)); }
   int SelectedModeItem() const override {

@@ -64,9 +64,9 @@ class BehaviourTest : public testing::Test {
 
   std::string Memo() const { return U(memo_.Text); }
 
-  WorkFolder folder_;
-  FakeView view_;
-  FakeMemo memo_{&view_.Events};
+  TWorkFolder folder_;
+  TFakeView view_;
+  TFakeMemo memo_{&view_.Events};
   ui::TMainFormBehaviour form_{view_, memo_, &StillClock};
 };
 
@@ -75,7 +75,7 @@ TEST_F(BehaviourTest, FormCreateFindsTheExchangesMakesTheFoldersAndOpensReady) {
   // The first line is drawn as it comes, the second with the end of FormCreate.
   EXPECT_EQ(view_.Events, (std::vector<std::string>{"log shown", "log shown", kReady}));
   EXPECT_EQ(form_.WindowState(), TWindowState::Ready);
-  EXPECT_EQ(FakeView::Describe(form_.Controls()), kReady);
+  EXPECT_EQ(TFakeView::Describe(form_.Controls()), kReady);
   EXPECT_EQ(Memo(), "Северная : 31150\nНайдено АТС: 1");
   EXPECT_EQ(form_.State.ExchangeCount, 1);
   EXPECT_EQ(U(form_.State.Exchanges[0].Site), "Северная");
@@ -84,9 +84,9 @@ TEST_F(BehaviourTest, FormCreateFindsTheExchangesMakesTheFoldersAndOpensReady) {
 
 TEST_F(BehaviourTest, FormCreateErrorIsShownAndTheWindowOpensReadyAllTheSame) {
   // The passport opens, and reading it fails.
-  FaultPlatform faults;
-  ScopedPlatform use(faults);
-  faults.FailAt(FaultPlatform::Op::Read, 1, winerr::kGenFailure);
+  TFaultPlatform faults;
+  TScopedPlatform use(faults);
+  faults.FailAt(TFaultPlatform::Op::Read, 1, winerr::kGenFailure);
   form_.FormCreate();
   ASSERT_EQ(view_.Boxes.size(), 1u);
   EXPECT_EQ(view_.Boxes[0].Icon, ui::TBoxIcon::Stop);
@@ -105,7 +105,7 @@ TEST_F(BehaviourTest, RunTakesItsStepsInOrderAndSwitchesOnlyWhenTheBoxIsClosed) 
   std::string log_in_box;
   bool box_flag_in_box = false;
   view_.on_box = [&](const ui::TMessageBox&) {
-    controls_in_box = FakeView::Describe(form_.Controls());
+    controls_in_box = TFakeView::Describe(form_.Controls());
     box_flag_in_box = form_.CompletionBoxShown();
     log_in_box = Memo();
   };
@@ -160,7 +160,7 @@ TEST_F(BehaviourTest, FailedRunShowsTheErrorKeepsTheProcessingButtonAndRunsAgain
   Open();
   std::string controls_in_box;
   view_.on_box = [&](const ui::TMessageBox&) {
-    controls_in_box = FakeView::Describe(form_.Controls());
+    controls_in_box = TFakeView::Describe(form_.Controls());
   };
   form_.PlayBitBtnClick();
 
@@ -175,7 +175,7 @@ TEST_F(BehaviourTest, FailedRunShowsTheErrorKeepsTheProcessingButtonAndRunsAgain
                 "error box [ЭРН - Обработка отчетов ВЕЛТ] I/O error 183.\nОТЧЕТЫ\\a.rpt"}));
   EXPECT_EQ(controls_in_box, kRunning);
   EXPECT_EQ(form_.WindowState(), TWindowState::Failed);
-  EXPECT_EQ(FakeView::Describe(form_.Controls()), kRunning);
+  EXPECT_EQ(TFakeView::Describe(form_.Controls()), kRunning);
   EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), "archived before");
   EXPECT_TRUE(
@@ -214,7 +214,7 @@ TEST_F(BehaviourTest, FailedWindowCloses) {
   ASSERT_EQ(form_.WindowState(), TWindowState::Failed);
   EXPECT_TRUE(form_.CloseRequested());
   EXPECT_EQ(form_.WindowState(), TWindowState::Closed);
-  EXPECT_EQ(FakeView::Describe(form_.Controls()), "Play off, Close off, Group off");
+  EXPECT_EQ(TFakeView::Describe(form_.Controls()), "Play off, Close off, Group off");
 }
 
 TEST_F(BehaviourTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {

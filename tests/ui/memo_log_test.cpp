@@ -45,7 +45,7 @@ struct AppendCase {
 class AppendRuleTest : public testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendRuleTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
-  FakeMemo memo;
+  TFakeMemo memo;
   TMemoLog log(memo, &TestClock);
   for (const Step& step : GetParam().steps) {
     if (step.typed) {
@@ -89,7 +89,7 @@ class PaceTest : public testing::Test {
  protected:
   void Wait(milliseconds time) { now_of_test += time; }
 
-  FakeMemo memo_;
+  TFakeMemo memo_;
   TMemoLog log_{memo_, &TestClock};
 };
 

@@ -29,12 +29,12 @@ class KeyTest : public testing::Test {
     Pump(form_->Handle());
   }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
   std::unique_ptr<TMainWindow> form_;
 };
 
 TEST_F(KeyTest, EnterInTheLogStartsANewLineAndNoRun) {
-  BoxWatch boxes;
+  TBoxWatch boxes;
   Focus(form_->Memo1);
   const int end = GetWindowTextLengthW(form_->Memo1);
   SendMessageW(form_->Memo1, EM_SETSEL, end, end);
@@ -47,7 +47,7 @@ TEST_F(KeyTest, EnterInTheLogStartsANewLineAndNoRun) {
 }
 
 TEST_F(KeyTest, EnterOnTheModeGroupPressesTheProcessingButton) {
-  BoxWatch boxes;
+  TBoxWatch boxes;
   SendMessageW(form_->ModeItems[0], BM_CLICK, 0, 0);
   Pump(form_->Handle());
   Focus(form_->ModeItems[0]);
@@ -64,7 +64,7 @@ TEST_F(KeyTest, EnterOnTheModeGroupPressesTheProcessingButton) {
 }
 
 TEST_F(KeyTest, EnterOnAFocusedButtonPressesThatButton) {
-  BoxWatch boxes;
+  TBoxWatch boxes;
   Focus(form_->PlayBitBtn);
   PressKey(form_->Handle(), VK_RETURN);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(KeyTest, EnterOnAFocusedButtonPressesThatButton) {
 }
 
 TEST_F(KeyTest, EscapeDoesNothingAnywhere) {
-  BoxWatch boxes;
+  TBoxWatch boxes;
   const std::string log = TextOf(form_->Memo1);
   for (HWND focus : {form_->ModeItems[2], form_->Memo1, form_->PlayBitBtn, form_->CloseBitBtn}) {
     Focus(focus);
@@ -95,7 +95,7 @@ TEST_F(KeyTest, TypedTextStaysAndTheRunWritesBelowIt) {
   SendMessageW(form_->Memo1, EM_SETSEL, end, end);
   PressKey(form_->Handle(), VK_RETURN);
   Type(L"note");
-  BoxWatch boxes;
+  TBoxWatch boxes;
   Focus(form_->ModeItems[2]);
   PressKey(form_->Handle(), VK_RETURN);
   ASSERT_EQ(boxes.Boxes.size(), 1u);

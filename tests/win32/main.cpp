@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no desktop of its own (error %lu)\n", GetLastError());
     return 1;
   }
-  ern::test::BoxWatch::Install();
+  ern::test::TBoxWatch::Install();
   return RUN_ALL_TESTS();
 }

@@ -39,7 +39,7 @@ class RunTest : public testing::Test {
     Pump(form.Handle());
   }
 
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
@@ -52,16 +52,16 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   // come first), which every run makes.
   std::vector<std::string> while_running;
   std::vector<bool> busy_while_running;
-  FaultPlatform platform;
-  ScopedPlatform use(platform);
-  platform.CallAt(3, [&](FaultPlatform::Op, std::uint64_t) {
+  TFaultPlatform platform;
+  TScopedPlatform use(platform);
+  platform.CallAt(3, [&](TFaultPlatform::Op, std::uint64_t) {
     while_running.push_back(Controls(form));
     busy_while_running.push_back(BusyCursorShown());
   });
   std::string while_box;
   bool busy_while_box = true;
   bool window_usable_while_box = true;
-  BoxWatch boxes([&](const TBoxSeen&) {
+  TBoxWatch boxes([&](const TBoxSeen&) {
     while_box = Controls(form);
     busy_while_box = BusyCursorShown();
     window_usable_while_box = IsWindowEnabled(form.Handle()) != FALSE;
@@ -109,7 +109,7 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   form.Show();
   std::string while_box;
   bool busy_while_box = true;
-  BoxWatch boxes([&](const TBoxSeen&) {
+  TBoxWatch boxes([&](const TBoxSeen&) {
     while_box = Controls(form);
     busy_while_box = BusyCursorShown();
   });
@@ -149,7 +149,7 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
   WriteLines("ОТЧЕТЫ/a.rpt", {kReport[1]});
   TMainWindow form;
   form.Show();
-  BoxWatch boxes;
+  TBoxWatch boxes;
   {
     TRunLock other;
     ASSERT_EQ(other.Take(), TRunLock::Outcome::Held);
@@ -171,11 +171,11 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
 
 TEST_F(RunTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady) {
   // The passport opens, and reading it fails.
-  FaultPlatform faults;
-  ScopedPlatform use(faults);
-  faults.FailAt(FaultPlatform::Op::Read, 1, winerr::kGenFailure);
+  TFaultPlatform faults;
+  TScopedPlatform use(faults);
+  faults.FailAt(TFaultPlatform::Op::Read, 1, winerr::kGenFailure);
   bool window_open_at_box = true;
-  BoxWatch boxes(
+  TBoxWatch boxes(
       [&](const TBoxSeen&) { window_open_at_box = VisibleThreadWindow(L"TMainForm") != nullptr; });
   TMainWindow form;
   ASSERT_EQ(boxes.Boxes.size(), 1u);
@@ -209,7 +209,7 @@ TEST_P(RunModeTest, CheckedItemIsTheSortMode) {
   SendMessageW(item, BM_CLICK, 0, 0);
   Pump(form.Handle());
   ASSERT_EQ(form.SelectedModeItem(), GetParam().item);
-  BoxWatch boxes;
+  TBoxWatch boxes;
   Click(form, form.PlayBitBtn);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(form.State().SortMode, GetParam().item);

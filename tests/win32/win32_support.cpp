@@ -10,7 +10,7 @@ namespace ern::test {
 
 namespace {
 
-BoxWatch* current_watch = nullptr;
+TBoxWatch* current_watch = nullptr;
 
 struct TSearch {
   const wchar_t* window_class;
@@ -83,16 +83,16 @@ std::string TextOf(HWND window) {
   return Utf8(text);
 }
 
-BoxWatch::BoxWatch(std::function<void(const TBoxSeen&)> on_box)
+TBoxWatch::TBoxWatch(std::function<void(const TBoxSeen&)> on_box)
     : on_box_(std::move(on_box)), outer_(current_watch) {
   current_watch = this;
 }
 
-BoxWatch::~BoxWatch() {
+TBoxWatch::~TBoxWatch() {
   current_watch = outer_;
 }
 
-void BoxWatch::Seen(const TBoxSeen& box) {
+void TBoxWatch::Seen(const TBoxSeen& box) {
   Boxes.push_back(box);
   if (on_box_)
     on_box_(box);
@@ -104,7 +104,7 @@ HWND VisibleThreadWindow(const wchar_t* window_class) {
   return search.found;
 }
 
-void BoxWatch::Install() {
+void TBoxWatch::Install() {
   SetTimer(nullptr, 0, 20, LookForBox);
 }
 

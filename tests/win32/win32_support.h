@@ -31,12 +31,12 @@ struct TBoxSeen {
 // While it lives, every message box of the thread is recorded, on_box runs inside the box (the
 // window stands behind it as the user sees it), and the box is closed with Enter, as a user
 // would. Outside one, a box fails the test and is closed.
-class BoxWatch {
+class TBoxWatch {
  public:
-  explicit BoxWatch(std::function<void(const TBoxSeen&)> on_box = {});
-  ~BoxWatch();
-  BoxWatch(const BoxWatch&) = delete;
-  BoxWatch& operator=(const BoxWatch&) = delete;
+  explicit TBoxWatch(std::function<void(const TBoxSeen&)> on_box = {});
+  ~TBoxWatch();
+  TBoxWatch(const TBoxWatch&) = delete;
+  TBoxWatch& operator=(const TBoxWatch&) = delete;
 
   std::vector<TBoxSeen> Boxes;
 
@@ -47,7 +47,7 @@ class BoxWatch {
 
  private:
   std::function<void(const TBoxSeen&)> on_box_;
-  BoxWatch* outer_;
+  TBoxWatch* outer_;
 };
 
 // The visible top-level window of the given class that this thread owns, if any ("#32770": a

@@ -17,7 +17,7 @@ using win32::TMainWindow;
 
 class WindowTest : public testing::Test {
  protected:
-  WorkFolder folder_;
+  TWorkFolder folder_;
 };
 
 RECT ClientRectOf(HWND control) {

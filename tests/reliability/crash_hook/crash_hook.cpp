@@ -34,7 +34,7 @@ std::string Native(const std::string& path) {
   return utf8;
 }
 
-class TCrashPlatform : public ern::FaultPlatform {
+class TCrashPlatform : public ern::TFaultPlatform {
  public:
   explicit TCrashPlatform(std::uint64_t cut_move_at) : cut_move_at_(cut_move_at) {}
 
@@ -44,7 +44,7 @@ class TCrashPlatform : public ern::FaultPlatform {
         _exit(kCrashed + 1);
       _exit(kCrashed);
     }
-    return FaultPlatform::Move(from, to);
+    return TFaultPlatform::Move(from, to);
   }
 
  private:
@@ -68,9 +68,9 @@ class TCrashHook {
       return;
     faults_.emplace(cut_move_at);
     if (crash_at != 0) {
-      faults_->CallAt(crash_at, [](ern::FaultPlatform::Op, std::uint64_t) { _exit(kCrashed); });
+      faults_->CallAt(crash_at, [](ern::TFaultPlatform::Op, std::uint64_t) { _exit(kCrashed); });
     } else if (stop_at != 0) {
-      faults_->CallAt(stop_at, [](ern::FaultPlatform::Op, std::uint64_t) { raise(SIGSTOP); });
+      faults_->CallAt(stop_at, [](ern::TFaultPlatform::Op, std::uint64_t) { raise(SIGSTOP); });
     }
     use_.emplace(*faults_);
     if (count_file != nullptr)
@@ -90,7 +90,7 @@ class TCrashHook {
 
  private:
   std::optional<TCrashPlatform> faults_;
-  std::optional<ern::ScopedPlatform> use_;
+  std::optional<ern::TScopedPlatform> use_;
   std::string count_file_;
 };
 
