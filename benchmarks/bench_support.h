@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sorting/main_state.h"
 #include "files/cp1251.h"
 #include "files/platform.h"
+#include "sorting/main_state.h"
 
 namespace ern::bench {
 
@@ -125,7 +125,8 @@ class TMemoryPlatform final : public TPlatform {
   std::uint64_t Written = 0;
   std::uint64_t Writes = 0;
 
-  WinError Open(const std::string& path, TFileAccess, TFileCreation creation, Handle* out) override {
+  WinError Open(const std::string& path, TFileAccess, TFileCreation creation,
+                Handle* out) override {
     auto it = Files.find(path);
     if (it == Files.end()) {
       if (creation == TFileCreation::OpenExisting)

@@ -67,7 +67,7 @@ WinError TFaultPlatform::Count(Op op) {
 }
 
 WinError TFaultPlatform::Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                             Handle* out) {
+                              Handle* out) {
   if (const WinError e = Count(Op::Open))
     return e;
   return inner_.Open(path, access, creation, out);
@@ -142,14 +142,14 @@ WinError TFaultPlatform::Attributes(const std::string& path, std::uint32_t* attr
 }
 
 WinError TFaultPlatform::FlushFiles(const std::vector<Handle>& open,
-                                   const std::vector<std::string>& closed) {
+                                    const std::vector<std::string>& closed) {
   if (const WinError e = Count(Op::FlushFiles))
     return e;
   return inner_.FlushFiles(open, closed);
 }
 
 WinError TFaultPlatform::Identify(const std::string& path, TFileIdentity* identity,
-                                 std::uint64_t* size) {
+                                  std::uint64_t* size) {
   if (const WinError e = Count(Op::Identify))
     return e;
   return inner_.Identify(path, identity, size);

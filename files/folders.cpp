@@ -56,8 +56,7 @@ ListFolder::~ListFolder() {
   End();
 }
 
-WinError ListFolder::Start(std::string_view pattern, std::uint32_t accepted,
-                               TFolderEntry* entry) {
+WinError ListFolder::Start(std::string_view pattern, std::uint32_t accepted, TFolderEntry* entry) {
   End();
   platform_ = &ActivePlatform();
   TPlatform& p = *platform_;

@@ -35,8 +35,9 @@ class ListFolder {
   ListFolder& operator=(const ListFolder&) = delete;
 
   // Gives success and the first entry, or a code: kFileNotFound no name matches, kPathNotFound
-  // folder missing, kNoMoreFiles names match but the filter skips them all. The filter skips an entry that carries one of the bits
-  // hidden, system, volume label or folder that accepted does not include.
+  // folder missing, kNoMoreFiles names match but the filter skips them all. The filter skips an
+  // entry that carries one of the bits hidden, system, volume label or folder that accepted does
+  // not include.
   WinError Start(std::string_view pattern, std::uint32_t accepted, TFolderEntry* entry);
   // Gives success and the next entry, or a code (kNoMoreFiles after the last).
   WinError Next(TFolderEntry* entry);
@@ -44,8 +45,9 @@ class ListFolder {
   void End();
 
   // Whether a code of Start or Next ends a listing as an answer about the folder: kFileNotFound
-  // (no name matches), kPathNotFound (the folder is missing), kNoMoreFiles (no more entries). Any other code means the folder
-  // could not be read, and taking it for an empty folder would pass pending work over.
+  // (no name matches), kPathNotFound (the folder is missing), kNoMoreFiles (no more entries). Any
+  // other code means the folder could not be read, and taking it for an empty folder would pass
+  // pending work over.
   static bool IsEnd(WinError code);
 
  private:

@@ -81,8 +81,8 @@ class LineFile {
 
  private:
   void Report(WinError code);
-  // The common start of the opens: closes an open file, takes the path; false (kPathNotFound pending)
-  // for a path that is too long.
+  // The common start of the opens: closes an open file, takes the path; false (kPathNotFound
+  // pending) for a path that is too long.
   bool Begin(std::string_view path);
   bool OpenForWriting(TFileAccess access, TFileCreation creation);
   WinError CutAtEndMark();

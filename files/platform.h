@@ -10,7 +10,8 @@
 //    files/win_error.h: kFileNotFound, kPathNotFound, kAccessDenied, kSharingViolation,
 //    kDiskFull, kInvalidName, kAlreadyExists, ...). What failed leaves no trace.
 //  - Sharing: an open for Read lets other Read opens share the file; an open with write access
-//    shares it with nobody. A conflicting open fails with kSharingViolation. Inspect opens take no part.
+//    shares it with nobody. A conflicting open fails with kSharingViolation. Inspect opens take no
+//    part.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include "files/win_error.h"
 
 namespace ern {
-
 
 enum class TFileAccess {
   Read,       // reading only; shares with other Read opens
@@ -112,7 +112,8 @@ class TPlatform {
   // Lists the entries of one folder whose names match the last part of pattern ("*", "?",
   // without regard to case; "*.*" matches every name), "." and ".." included, unfiltered.
   // FindFirst gives kFileNotFound when no name matches and kPathNotFound when the folder is
-  // missing; FindNext gives kNoMoreFiles after the last entry. An entry whose name cannot be written in Windows-1251 is not listed.
+  // missing; FindNext gives kNoMoreFiles after the last entry. An entry whose name cannot be
+  // written in Windows-1251 is not listed.
   virtual WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) = 0;
   virtual WinError FindNext(FindHandle h, TFolderEntry* next) = 0;
   virtual void FindEnd(FindHandle h) = 0;
@@ -125,7 +126,8 @@ class TPlatform {
   virtual WinError Hide(const std::string& path);
   // Takes the lock of a run: creates the hidden file at path where it is missing and holds it
   // so that every further TakeLock of that path, by this process or any other, fails at once
-  // with kSharingViolation until ReleaseLock, or the end of the holding process, lets it go. Nothing waits.
+  // with kSharingViolation until ReleaseLock, or the end of the holding process, lets it go.
+  // Nothing waits.
   virtual WinError TakeLock(const std::string& path, Handle* out);
   // Lets the lock go and removes its file; the handle is gone even where this reports a failure.
   // A file left behind (a process that ended without releasing) is taken over by the next

@@ -17,8 +17,8 @@ TPlatformFile::TPlatformFile(const std::string& path, TFileAccess access, TFileC
 TPlatformFile::TPlatformFile(TPlatform& platform, TPlatform::Handle handle, std::string shown)
     : platform_(&platform), handle_(handle), open_(true), shown_(std::move(shown)) {}
 
-std::optional<TPlatformFile> TPlatformFile::OpenExisting(const std::string& path, TFileAccess access,
-                                                         std::string shown) {
+std::optional<TPlatformFile> TPlatformFile::OpenExisting(const std::string& path,
+                                                         TFileAccess access, std::string shown) {
   TPlatform& platform = ActivePlatform();
   TPlatform::Handle handle = 0;
   const WinError e = platform.Open(path, access, TFileCreation::OpenExisting, &handle);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
+# Installs what is missing, checks the formatting of the sources (scripts/check-format.sh), builds
+# the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), warnings as errors, and runs the whole test suite of each build
 # through ctest; then a Release build as a user types it (the README's compiler, no options: it must
 # build without a warning) with its tests; the Windows builds with their tests under Wine
@@ -24,6 +25,8 @@ run_build() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+echo "== formatting"
+scripts/check-format.sh
 echo "== plain build"
 run_build build/release
 echo "== sanitizer build"

@@ -19,8 +19,8 @@ TJournalEntry InspectFile(const std::string& path);
 // is left untouched, so a restore may be repeated. A file that is gone, or shorter than its old
 // size less its tail, cannot come back from its tail (writing the tail would leave a gap): it is
 // left as it is. Tries every entry, then raises IoError for the first that could not be put back
-// (kFileNotFound for a file gone, kGenFailure for one too short, or the code of the call that failed, with the file's
-// path); gives whether any file had to be put back.
+// (kFileNotFound for a file gone, kGenFailure for one too short, or the code of the call that
+// failed, with the file's path); gives whether any file had to be put back.
 bool RestoreEntries(const std::vector<TJournalEntry>& entries);
 
 }  // namespace ern

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "sorting/main_state.h"
-#include "files/run_log.h"
 #include "files/line_file.h"
+#include "files/run_log.h"
 #include "sorting/journal_format.h"
+#include "sorting/main_state.h"
 #include "sorting/report_journal.h"
 #include "sorting/sort_keys.h"
 

@@ -2,8 +2,8 @@
 // the archive "ОТЧЕТЫ\Старые\".
 #pragma once
 
-#include "sorting/main_state.h"
 #include "files/run_log.h"
+#include "sorting/main_state.h"
 
 namespace ern {
 

@@ -1,8 +1,8 @@
 // What every front end does when it opens a working folder, before any run.
 #pragma once
 
-#include "sorting/main_state.h"
 #include "files/run_log.h"
+#include "sorting/main_state.h"
 
 namespace ern {
 

@@ -110,8 +110,7 @@ struct TFolderNames::Folder {
   HashSet names;
 };
 
-TFolderNames::TFolderNames(long long learn_from)
-    : learn_from_(learn_from) {}
+TFolderNames::TFolderNames(long long learn_from) : learn_from_(learn_from) {}
 
 // The watches go with the queue.
 TFolderNames::~TFolderNames() {

@@ -52,7 +52,7 @@ WinError TPosixPlatform::Resolve(const std::string& path, TResolved* r, bool all
 // The exact spelling first: one open where it exists, and the search without regard to case
 // only where it does not.
 WinError TPosixPlatform::Open(const std::string& path, TFileAccess access, TFileCreation creation,
-              Handle* out) {
+                              Handle* out) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // no wait for the other end of a pipe
   switch (access) {
     case TFileAccess::Read:
@@ -116,7 +116,8 @@ WinError TPosixPlatform::Open(const std::string& path, TFileAccess access, TFile
   if (!regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     return give_up(WinErrorOf(errno));
   if (regular && access != TFileAccess::Inspect) {
-    if (const WinError e = posix::LockWholeFile(fd, access == TFileAccess::Read ? F_RDLCK : F_WRLCK))
+    if (const WinError e =
+            posix::LockWholeFile(fd, access == TFileAccess::Read ? F_RDLCK : F_WRLCK))
       return give_up(e);
   }
   TDescriptor d;
@@ -309,7 +310,8 @@ WinError TPosixPlatform::Attributes(const std::string& path, std::uint32_t* attr
   return winerr::kSuccess;
 }
 
-WinError TPosixPlatform::Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) {
+WinError TPosixPlatform::Identify(const std::string& path, TFileIdentity* identity,
+                                  std::uint64_t* size) {
   TResolved r;
   if (const WinError e = Resolve(path, &r))
     return e;
@@ -354,7 +356,7 @@ WinError TPosixPlatform::FlushFolder(const std::string& path) {
 // folder's entries reach the disk together. The closed files are found through their folders,
 // so a report's thousands of outputs in one folder cost one open of that folder.
 WinError TPosixPlatform::FlushFiles(const std::vector<Handle>& held,
-                    const std::vector<std::string>& closed) {
+                                    const std::vector<std::string>& closed) {
   std::vector<dev_t> synced;
   const auto sync_file_system = [&](int fd) -> WinError {
     struct stat st {};

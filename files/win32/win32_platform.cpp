@@ -159,9 +159,10 @@ class Win32Platform final : public TPlatform {
     return winerr::kSuccess;
   }
 
-  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces anything (kAlreadyExists); it renames a file
-  // onto its own name in another case, which replaces nothing either. A move onto the very same
-  // spelling is no rename at all, and the entry at the new path exists: kAlreadyExists, as anywhere else.
+  // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces anything (kAlreadyExists); it
+  // renames a file onto its own name in another case, which replaces nothing either. A move onto
+  // the very same spelling is no rename at all, and the entry at the new path exists:
+  // kAlreadyExists, as anywhere else.
   WinError Move(const std::string& from, const std::string& to) override {
     std::wstring wide_from;
     std::wstring wide_to;
@@ -207,7 +208,8 @@ class Win32Platform final : public TPlatform {
   }
 
   // An open without access rights shares everything, so it meets no holder of the file.
-  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override {
+  WinError Identify(const std::string& path, TFileIdentity* identity,
+                    std::uint64_t* size) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))
       return error;
@@ -328,9 +330,10 @@ class Win32Platform final : public TPlatform {
     return winerr::kSuccess;
   }
 
-  // An open that shares nothing: every other open of the file fails with kSharingViolation while it is held.
-  // Windows removes the file when its last handle closes, also when the process ends without
-  // closing it. A file whose removal is still under way refuses opens with kAccessDenied for a moment.
+  // An open that shares nothing: every other open of the file fails with kSharingViolation while it
+  // is held. Windows removes the file when its last handle closes, also when the process ends
+  // without closing it. A file whose removal is still under way refuses opens with kAccessDenied
+  // for a moment.
   WinError TakeLock(const std::string& path, Handle* out) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))

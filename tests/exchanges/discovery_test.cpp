@@ -15,12 +15,12 @@
 #include "exchanges/discovery.h"
 #include "exchanges/exchange_register.h"
 #include "exchanges/pasport.h"
-#include "files/run_log.h"
 #include "files/fault_platform.h"
 #include "files/folders.h"
 #include "files/io_error.h"
 #include "files/line_file.h"
 #include "files/platform.h"
+#include "files/run_log.h"
 #include "tests/exchanges/pasport_print.h"
 #include "tests/exchanges/recording_platform.h"
 #include "tests/support/work_folder.h"
@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TRecordingPlatform;
-using test::W;
 using test::TWorkFolder;
+using test::W;
 
 // Windows-1251 passport file of UTF-8 lines, each ended by CR LF.
 std::string Passport(std::initializer_list<std::string_view> lines) {

@@ -14,8 +14,8 @@ namespace ern {
 
 namespace {
 
-using test::W;
 using test::TWorkFolder;
+using test::W;
 using test::WriteBytes;
 
 // Every field holds a text that no passport line writes, so that a field a file leaves alone

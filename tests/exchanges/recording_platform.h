@@ -57,7 +57,8 @@ class TRecordingPlatform : public TPlatform {
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override {
     return inner_.Attributes(path, attributes);
   }
-  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override {
+  WinError Identify(const std::string& path, TFileIdentity* identity,
+                    std::uint64_t* size) override {
     return inner_.Identify(path, identity, size);
   }
   WinError MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }

@@ -18,9 +18,9 @@ namespace {
 
 using test::Exists;
 using test::MakeFolders;
+using test::TWorkFolder;
 using test::U;
 using test::W;
-using test::TWorkFolder;
 using test::WriteBytes;
 
 struct Listed {

@@ -11,8 +11,8 @@ namespace ern {
 namespace {
 
 using test::MakeFolders;
-using test::W;
 using test::TWorkFolder;
+using test::W;
 using test::WriteBytes;
 
 struct Identified {

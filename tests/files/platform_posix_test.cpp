@@ -30,8 +30,8 @@ using test::Entries;
 using test::Exists;
 using test::MakeFolders;
 using test::ReadBytes;
-using test::U;
 using test::TWorkFolder;
+using test::U;
 using test::WriteBytes;
 
 class Posix : public testing::Test {

@@ -31,9 +31,9 @@ using test::Entries;
 using test::Exists;
 using test::MakeFolders;
 using test::ReadBytes;
+using test::TWorkFolder;
 using test::U;
 using test::W;
-using test::TWorkFolder;
 using test::WriteBytes;
 
 class Win32 : public testing::Test {
@@ -260,7 +260,7 @@ TEST_F(Win32, APathOf259CharactersBelowTheWorkingDirectoryWorksAnd260IsRefused) 
 TEST_F(Win32, EveryPairOfOpensAsTheSharingRuleSays) {
   WriteBytes("x.txt", "x");
   constexpr TFileAccess kAll[] = {TFileAccess::Read, TFileAccess::Write, TFileAccess::ReadWrite,
-                                 TFileAccess::Inspect};
+                                  TFileAccess::Inspect};
   const char* const kNames[] = {"Read", "Write", "ReadWrite", "Inspect"};
   // expected[first][second]: readers share with readers, a writer with nobody, Inspect takes no
   // part either way.

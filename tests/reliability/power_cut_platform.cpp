@@ -205,8 +205,8 @@ bool TPowerCutPlatform::KeyOfParent(const std::string& path, std::string* key) c
 }
 
 void TPowerCutPlatform::Rescan(const std::string& key, bool lock,
-                              std::vector<std::pair<std::string, Entry>>* added,
-                              std::vector<std::pair<std::string, Entry>>* removed) {
+                               std::vector<std::pair<std::string, Entry>>* added,
+                               std::vector<std::pair<std::string, Entry>>* removed) {
   std::set<std::string> on_disk;
   for (const auto& entry : fs::directory_iterator(Native(root_ + "/" + key))) {
     const std::string name = Utf8(entry.path().filename());
@@ -273,7 +273,7 @@ void TPowerCutPlatform::Freeze() {
 // or, where half moves are allowed, its new name kept without its old name's removal (never the
 // other way round: that would lose the file from both folders).
 std::vector<std::size_t> TPowerCutPlatform::ChooseKept(const TPowerCutVariant& variant,
-                                                      std::mt19937* random) const {
+                                                       std::mt19937* random) const {
   using Names = TPowerCutVariant::Names;
   const bool half_moves =
       variant.Entries == Names::HalfMove || (variant.Entries == Names::Random && Coin(random));
@@ -340,7 +340,7 @@ std::vector<std::size_t> TPowerCutPlatform::ChooseKept(const TPowerCutVariant& v
 }
 
 std::string TPowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data data,
-                                      std::mt19937* random) const {
+                                       std::mt19937* random) const {
   using Data = TPowerCutVariant::Data;
   if (file.Lock || file.Durable == file.Current)
     return file.Current;
@@ -454,8 +454,8 @@ void TPowerCutPlatform::Lay(const TDiskImage& image) {
   }
 }
 
-WinError TPowerCutPlatform::Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                                Handle* out) {
+WinError TPowerCutPlatform::Open(const std::string& path, TFileAccess access,
+                                 TFileCreation creation, Handle* out) {
   if (const WinError e = Enter(Op::Open))
     return e;
   if (const WinError e = Inner().Open(path, access, creation, out))
@@ -596,7 +596,7 @@ WinError TPowerCutPlatform::Attributes(const std::string& path, std::uint32_t* a
 }
 
 WinError TPowerCutPlatform::Identify(const std::string& path, TFileIdentity* identity,
-                                    std::uint64_t* size) {
+                                     std::uint64_t* size) {
   if (const WinError e = Enter(Op::Identify))
     return e;
   return Inner().Identify(path, identity, size);
@@ -625,7 +625,7 @@ WinError TPowerCutPlatform::FlushFolder(const std::string& path) {
 }
 
 WinError TPowerCutPlatform::FlushFiles(const std::vector<Handle>& held,
-                                      const std::vector<std::string>& closed) {
+                                       const std::vector<std::string>& closed) {
   if (const WinError e = Enter(Op::FlushFiles))
     return e;
   if (const WinError e = Inner().FlushFiles(held, closed))
@@ -662,7 +662,7 @@ WinError TPowerCutPlatform::FlushFiles(const std::vector<Handle>& held,
 }
 
 WinError TPowerCutPlatform::FindFirst(const std::string& pattern, FindHandle* h,
-                                     TFolderEntry* first) {
+                                      TFolderEntry* first) {
   if (const WinError e = Enter(Op::FindFirst))
     return e;
   return Inner().FindFirst(pattern, h, first);

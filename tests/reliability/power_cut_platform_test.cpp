@@ -84,7 +84,8 @@ TEST_F(PowerCutPlatformTest, FlushedBytesSurviveEveryVariantAndTheRestMayVanish)
   Start();
   TPlatform::Handle h = 0;
   ASSERT_EQ(
-      platform().Open(W("ОТЧЕТЫ\\out.rpt"), TFileAccess::Write, TFileCreation::OpenExisting, &h), 0u);
+      platform().Open(W("ОТЧЕТЫ\\out.rpt"), TFileAccess::Write, TFileCreation::OpenExisting, &h),
+      0u);
   ASSERT_EQ(platform().Seek(h, 5), 0u);
   Write(h, "synced\r\n");
   ASSERT_EQ(platform().Flush(h), 0u);
@@ -113,7 +114,8 @@ TEST_F(PowerCutPlatformTest, TornWritesMixSectorsOfBothVersions) {
   Start();
   TPlatform::Handle h = 0;
   ASSERT_EQ(
-      platform().Open(W("ОТЧЕТЫ\\big.rpt"), TFileAccess::Write, TFileCreation::OpenExisting, &h), 0u);
+      platform().Open(W("ОТЧЕТЫ\\big.rpt"), TFileAccess::Write, TFileCreation::OpenExisting, &h),
+      0u);
   const std::string new_bytes(2100, 'n');
   Write(h, new_bytes);
   ASSERT_EQ(platform().Close(h), 0u);

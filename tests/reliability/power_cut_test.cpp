@@ -19,8 +19,8 @@
 
 #include "files/cp1251.h"
 #include "files/io_error.h"
-#include "sorting/output_pool.h"
 #include "sorting/journal_format.h"
+#include "sorting/output_pool.h"
 #include "sorting/report_run.h"
 #include "sorting/run_lock.h"
 #include "sorting/start_up.h"
@@ -122,7 +122,8 @@ TSweepForm FormOfThisRun() {
 // not cut). The cut ends it by its error (so may a collision); what the disk holds is checked.
 // The pool's generator starts from the same state every time, so that every run draws the same
 // slots and call n is the same call.
-void Under(TPowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at, bool start_up) {
+void Under(TPowerCutPlatform& disk, const TScenario& scenario, std::uint64_t cut_at,
+           bool start_up) {
   TMainState state;
   state.SortMode = scenario.Mode;
   TMemoryLog log;

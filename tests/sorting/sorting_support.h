@@ -10,8 +10,8 @@
 #include <windows.h>
 #endif
 
-#include "sorting/main_state.h"
 #include "files/run_log.h"
+#include "sorting/main_state.h"
 #include "tests/support/work_folder.h"
 
 namespace ern::test {
