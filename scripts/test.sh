@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting of the sources (scripts/check-format.sh), builds
-# the project twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer), warnings as errors, and runs the whole test suite of each build
-# through ctest; then a Release build as a user types it (the README's compiler, no options: it must
+# the project twice (plain, and with AddressSanitizer and UndefinedBehaviorSanitizer), warnings as
+# errors, and runs the whole test suite of each build through ctest; then a Release build as a user types it (the README's compiler, no options: it must
 # build without a warning) with its tests; the Windows builds with their tests under Wine
 # (scripts/test-windows.sh); a short run of each fuzz target; and the packages, built
 # (scripts/package.sh) and checked (scripts/test-packages.sh).
