@@ -281,14 +281,20 @@ WinError TPosixPlatform::Move(const std::string& from, const std::string& to) {
   return result;
 }
 
+WinError TPosixPlatform::ResolveFile(const std::string& path, TResolved* r) {
+  if (const WinError e = Resolve(path, r))
+    return e;
+  if (!r->exists)
+    return winerr::kFileNotFound;
+  if (S_ISDIR(r->st.st_mode))
+    return winerr::kAccessDenied;
+  return winerr::kSuccess;
+}
+
 WinError TPosixPlatform::Remove(const std::string& path) {
   TResolved r;
-  if (const WinError e = Resolve(path, &r))
+  if (const WinError e = ResolveFile(path, &r))
     return e;
-  if (!r.exists)
-    return winerr::kFileNotFound;
-  if (S_ISDIR(r.st.st_mode))
-    return winerr::kAccessDenied;
   int probe = -1;
   if (S_ISREG(r.st.st_mode)) {
     if (const WinError e = posix::ProbeHolders(r.native, &probe))
@@ -313,12 +319,8 @@ WinError TPosixPlatform::Attributes(const std::string& path, std::uint32_t* attr
 WinError TPosixPlatform::Identify(const std::string& path, TFileIdentity* identity,
                                   std::uint64_t* size) {
   TResolved r;
-  if (const WinError e = Resolve(path, &r))
+  if (const WinError e = ResolveFile(path, &r))
     return e;
-  if (!r.exists)
-    return winerr::kFileNotFound;
-  if (S_ISDIR(r.st.st_mode))
-    return winerr::kAccessDenied;
   identity->Volume = static_cast<std::uint64_t>(r.st.st_dev);
   identity->Index = static_cast<std::uint64_t>(r.st.st_ino);
   *size = static_cast<std::uint64_t>(r.st.st_size);

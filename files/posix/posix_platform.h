@@ -72,6 +72,9 @@ class TPosixPlatform final : public TPlatform {
 
  private:
   WinError Resolve(const std::string& path, posix::TResolved* r, bool allow_empty = false);
+  // Resolves a path that must name an existing file: kFileNotFound where there is none,
+  // kAccessDenied for a folder.
+  WinError ResolveFile(const std::string& path, posix::TResolved* r);
 
   const bool link_for_moves_;
   std::optional<posix::TFolderNames> folder_names_;
