@@ -25,43 +25,50 @@ void TakeBack(int fd, std::uint32_t written) {
     lseek(fd, start, SEEK_SET);
 }
 
-}  // namespace
-
-WinError WriteAll(int fd, const char* buf, std::uint32_t size) {
-  std::uint32_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, buf + done, size - done);
+// Writes all size bytes through write_some(offset, count), which writes at most count bytes of
+// buf from offset on; a short write goes on, an interrupted one is repeated. Gives 0, or the
+// errno of the failure (ENOSPC where nothing more would go) with *done the bytes written.
+template <typename WriteSome>
+int WriteLoop(std::uint32_t size, std::uint32_t* done, WriteSome write_some) {
+  *done = 0;
+  while (*done < size) {
+    const ssize_t n = write_some(*done, size - *done);
     if (n > 0) {
-      done += static_cast<std::uint32_t>(n);
+      *done += static_cast<std::uint32_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR)
       continue;
-    const int err = n == 0 ? ENOSPC : errno;
-    if (done > 0)
-      TakeBack(fd, done);
-    return WinErrorOf(err);
+    return n == 0 ? ENOSPC : errno;
   }
-  return winerr::kSuccess;
+  return 0;
+}
+
+}  // namespace
+
+WinError WriteAll(int fd, const char* buf, std::uint32_t size) {
+  std::uint32_t done = 0;
+  const int err = WriteLoop(size, &done, [&](std::uint32_t offset, std::uint32_t count) {
+    return write(fd, buf + offset, count);
+  });
+  if (err == 0)
+    return winerr::kSuccess;
+  if (done > 0)
+    TakeBack(fd, done);
+  return WinErrorOf(err);
 }
 
 WinError WriteAt(int fd, const char* buf, std::uint32_t size, std::uint64_t position,
                  std::uint64_t size_before) {
   std::uint32_t done = 0;
-  while (done < size) {
-    const ssize_t n = pwrite(fd, buf + done, size - done, static_cast<off_t>(position + done));
-    if (n > 0) {
-      done += static_cast<std::uint32_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR)
-      continue;
-    const int err = n == 0 ? ENOSPC : errno;
-    if (done > 0 && position + done > size_before)
-      ftruncate(fd, static_cast<off_t>(std::max(position, size_before)));
-    return WinErrorOf(err);
-  }
-  return winerr::kSuccess;
+  const int err = WriteLoop(size, &done, [&](std::uint32_t offset, std::uint32_t count) {
+    return pwrite(fd, buf + offset, count, static_cast<off_t>(position + offset));
+  });
+  if (err == 0)
+    return winerr::kSuccess;
+  if (done > 0 && position + done > size_before)
+    ftruncate(fd, static_cast<off_t>(std::max(position, size_before)));
+  return WinErrorOf(err);
 }
 
 WinError WriteToPipe(int fd, const char* buf, std::uint32_t size) {
