@@ -118,6 +118,37 @@ batch_over_sample() {
   rm -rf "$work"
 }
 
+# Presses Enter in the window just shown (the pointer on the desktop first: keys go to the window
+# under it) and gives the completion box "ЭРН" once it shows, at most $2 seconds later. A window
+# that has just shown may not take a key yet: where no run has begun 10 s after a press (no lock
+# "ОТЧЕТЫ/.lock", nothing in "Старые", no box), Enter is pressed again, twice at most. The run
+# holds the lock throughout, so a press is never repeated into a run under way.
+press_until_run() {
+  local folder=$1 seconds=$2 presses=0 waited=0 started=0 box
+  xdotool mousemove 1 1 && sleep 0.5 && xdotool key Return || return 1
+  presses=1
+  for _ in $(seq $((seconds * 10))); do
+    box=$(xdotool search --onlyvisible --name "^ЭРН\$" 2>/dev/null | head -1 || true)
+    if [ -n "$box" ]; then
+      echo "$box"
+      return 0
+    fi
+    if [ -e "$folder/ОТЧЕТЫ/.lock" ] || [ -n "$(ls -A "$folder/ОТЧЕТЫ/Старые" 2>/dev/null)" ]; then
+      started=1
+    fi
+    waited=$((waited + 1))
+    if [ "$started" -eq 0 ] && [ "$waited" -ge 100 ] && [ "$presses" -lt 3 ]; then
+      echo "  no run 10 s after Enter: pressed again" >&2
+      xdotool mousemove 1 1 && sleep 0.5 && xdotool key Return || return 1
+      presses=$((presses + 1))
+      waited=0
+    fi
+    sleep 0.1
+  done
+  echo "no completion box \"ЭРН\" after $seconds s (presses: $presses, run begun: $started)" >&2
+  return 1
+}
+
 # ern.exe as a user starts it: the window opens, Enter presses the processing button (the focus is
 # on the mode group), the completion box comes and Enter closes it, Alt+F4 closes the window and
 # the program ends with 0. The folder then equals that of ern-batch.exe over a copy of it.
@@ -137,8 +168,7 @@ window_run() {
   window_pid=$!
   {
     window_shown "$title" 120 >/dev/null &&
-      xdotool mousemove 1 1 key Return &&
-      box=$(window_shown "ЭРН" 180) &&
+      box=$(press_until_run "$work/window" 180) &&
       xdotool key Return &&
       window_gone "$box" 60 &&
       xdotool key alt+F4 &&
