@@ -99,6 +99,8 @@ class TFaultPlatform : public TPlatform {
   WinError Hide(const std::string& path) override;
   WinError TakeLock(const std::string& path, Handle* out) override;
   WinError ReleaseLock(const std::string& path, Handle h) override;
+  // Not counted: it touches no file.
+  std::size_t MostOpenFiles() override { return inner_.MostOpenFiles(); }
 
  protected:
   TPlatform& Inner() { return inner_; }

@@ -1,6 +1,7 @@
 #include "files/line_file.h"
 
 #include <cstring>
+#include <utility>
 
 namespace ern {
 
@@ -15,6 +16,36 @@ LineFile::~LineFile() {
   // Whoever lets a LineFile go without CloseFile loses its buffered bytes, as a program that ends
   // without closing does; the file itself is let go so that others may write to it again.
   Abandon();
+}
+
+LineFile::LineFile(LineFile&& other) noexcept {
+  *this = std::move(other);
+}
+
+LineFile& LineFile::operator=(LineFile&& other) noexcept {
+  if (this == &other)
+    return *this;
+  Abandon();
+  path_ = std::move(other.path_);
+  state_ = other.state_;
+  platform_ = other.platform_;
+  handle_ = other.handle_;
+  char_device_ = other.char_device_;
+  disk_ = other.disk_;
+  end_met_ = other.end_met_;
+  pos_ = other.pos_;
+  fill_ = other.fill_;
+  end_ = other.end_;
+  mark_free_from_ = other.mark_free_from_;
+  known_ = std::move(other.known_);
+  ending_ = std::move(other.ending_);
+  std::memcpy(buffer_, other.buffer_, sizeof buffer_);
+  other.state_ = State::Closed;
+  other.handle_ = 0;
+  other.pos_ = 0;
+  other.fill_ = 0;
+  other.ending_.reset();
+  return *this;
 }
 
 void LineFile::Abandon() {

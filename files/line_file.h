@@ -43,6 +43,10 @@ class LineFile {
   ~LineFile();
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
+  // An open file moves with its buffer and what it knows of the file's end; the LineFile moved
+  // from is closed. Assigning to a LineFile that is open first lets its file go as Abandon does.
+  LineFile(LineFile&& other) noexcept;
+  LineFile& operator=(LineFile&& other) noexcept;
 
   // Each open first closes an open LineFile (a failure of that close only sets the pending
   // status); a failed open leaves it closed.

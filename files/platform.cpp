@@ -29,6 +29,10 @@ WinError TPlatform::ReleaseLock(const std::string& /*path*/, Handle /*h*/) {
   return winerr::kInvalidHandle;
 }
 
+std::size_t TPlatform::MostOpenFiles() {
+  return 256;
+}
+
 TPlatform& ActivePlatform() {
   return replaced != nullptr ? *replaced : NativePlatform();
 }

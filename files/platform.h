@@ -133,6 +133,10 @@ class TPlatform {
   // A file left behind (a process that ended without releasing) is taken over by the next
   // TakeLock.
   virtual WinError ReleaseLock(const std::string& path, Handle h);
+
+  // How many files the process may hold open at once, as far as the platform can tell. A caller
+  // that keeps files open beyond its immediate use stays well below it.
+  virtual std::size_t MostOpenFiles();
 };
 
 // The platform that the layer calls: the real one, unless a test has put another in its place.

@@ -1,7 +1,11 @@
 #include "sorting/output_pool.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "files/cp1251.h"
@@ -88,12 +92,19 @@ namespace {
 
 // The code a key that cannot name its output file ends the run with; 0 for a plain name.
 WinError KeyNameError(std::string_view key) {
+  // The bytes no file name may hold: the control bytes and \ / : * ? < > | ".
+  static constexpr auto kRefused = [] {
+    std::array<bool, 256> refused{};
+    for (int c = 0; c < 32; ++c)
+      refused[static_cast<std::size_t>(c)] = true;
+    for (unsigned char c : std::string_view("\\/:*?<>|\""))
+      refused[c] = true;
+    return refused;
+  }();
   if (key.empty())
     return winerr::kInvalidName;
   for (char c : key) {
-    if (static_cast<unsigned char>(c) < 32)
-      return winerr::kInvalidName;
-    if (std::string_view("\\/:*?<>|\"").find(c) != std::string_view::npos)
+    if (kRefused[static_cast<unsigned char>(c)])
       return winerr::kInvalidName;
   }
   if (IsDeviceName(key.substr(0, key.find('.'))))
@@ -118,6 +129,10 @@ void TOutputPool::Start() {
   for (FilesRec& slot : OutFiles)
     slot.Name.clear();
   OutCount = 0;
+  // Half of what the system lets the process hold open beyond what the rest of a run may need.
+  constexpr std::size_t kReserve = 128;
+  const std::size_t most = ActivePlatform().MostOpenFiles();
+  most_set_aside_ = std::min(kMostSetAside, most > kReserve ? (most - kReserve) / 2 : 0);
   BeginReport();
 }
 
@@ -156,6 +171,9 @@ bool TOutputPool::Record(const std::string& path, int held, bool may_fail) {
   std::optional<LineFile::Ending> known;
   if (held >= 0) {
     known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
+  } else if (const auto aside = set_aside_.find(cp1251::UpperCase(path));
+             aside != set_aside_.end()) {
+    known = aside->second.KnownEnd();
   } else if (const auto left = endings_.find(cp1251::UpperCase(path)); left != endings_.end()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
     std::uint64_t size = 0;
@@ -180,10 +198,14 @@ void TOutputPool::TakeEntriesAhead() {
   read_ahead_ = true;
   std::string key;
   std::size_t taken = 0;
+  // Most keys come back many times in a report: each is looked at once.
+  std::unordered_set<std::string> seen;
   TReportScan::EachLine(report_path_, [&](std::string_view line) {
     if (!IsRecordLine(line))
       return true;
     search_.SortKeyInto(line, &key);
+    if (!seen.insert(key).second)
+      return true;
     // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
     // line itself comes to be routed, as without reading ahead.
     if (KeyNameError(key))
@@ -224,10 +246,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
     TakeEntriesAhead();
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
   BeforeChange();
-  LineFile& replaced = OutFiles[static_cast<std::size_t>(r)].File;
-  replaced.CloseFile(TFailure::Raise);
-  if (replaced.LastEnding().has_value())
-    endings_[cp1251::UpperCase(replaced.Path())] = *replaced.LastEnding();
+  Release(OutFiles[static_cast<std::size_t>(r)].File);
   OpenSlot(r, key, line);
   std::string entry("Заменен "_w);
   entry += std::to_string(r) + ": " + key;
@@ -242,23 +261,70 @@ void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view l
   Touch(index, path);
   BeforeChange();
   const std::string folded = cp1251::UpperCase(path);
+  if (const auto aside = set_aside_.find(folded); aside != set_aside_.end()) {
+    slot.File = std::move(aside->second);
+    set_aside_.erase(aside);
+  } else {
+    std::int32_t status = Open(slot.File, path, folded);
+    if (status == IoCode(winerr::kTooManyOpenFiles) && !set_aside_.empty()) {
+      // The system gives no more open files: those set aside make room, and fewer are kept.
+      most_set_aside_ = set_aside_.size() / 2;
+      CloseSetAside();
+      Open(slot.File, path, folded);
+    }
+  }
+  // A file that did not open makes this write fail with "file not open".
+  slot.File.WriteLine(line, TFailure::Raise);
+}
+
+std::int32_t TOutputPool::Open(LineFile& file, const std::string& path, const std::string& folded) {
   const auto left = endings_.find(folded);
   const TJournalEntry* entry = journal_ != nullptr ? journal_->Find(path) : nullptr;
   if (left != endings_.end()) {
-    slot.File.OpenAppend(path, TFailure::Status, left->second);
+    file.OpenAppend(path, TFailure::Status, left->second);
     endings_.erase(left);
   } else if (entry != nullptr && !entry->Existed) {
     // Missing when the report began, and not made by this run since (it would have an ending):
     // the open for appending would only find it missing.
-    slot.File.OpenNew(path, TFailure::Status);
+    file.OpenNew(path, TFailure::Status);
   } else {
-    slot.File.OpenAppend(path, TFailure::Status);
+    file.OpenAppend(path, TFailure::Status);
   }
-  const std::int32_t status = IoStatus();
-  if (status == winerr::kFileNotFound || status == winerr::kPathNotFound)
-    slot.File.OpenNew(path, TFailure::Status);
-  // A file that did not open makes this write fail with "file not open".
-  slot.File.WriteLine(line, TFailure::Raise);
+  std::int32_t status = IoStatus();
+  if (status == winerr::kFileNotFound || status == winerr::kPathNotFound) {
+    file.OpenNew(path, TFailure::Status);
+    status = IoStatus();
+  }
+  return status;
+}
+
+void TOutputPool::Release(LineFile& replaced) {
+  if (replaced.GetState() == LineFile::State::Writing && set_aside_.size() < most_set_aside_) {
+    std::string folded = cp1251::UpperCase(replaced.Path());
+    set_aside_.insert_or_assign(std::move(folded), std::move(replaced));
+    return;
+  }
+  replaced.CloseFile(TFailure::Raise);
+  if (replaced.LastEnding().has_value())
+    endings_[cp1251::UpperCase(replaced.Path())] = *replaced.LastEnding();
+}
+
+void TOutputPool::CloseSetAside() {
+  std::exception_ptr first;
+  for (auto& [folded, file] : set_aside_) {
+    try {
+      file.CloseFile(TFailure::Raise);
+    } catch (...) {
+      if (!first)
+        first = std::current_exception();
+      continue;
+    }
+    if (file.LastEnding().has_value())
+      endings_[folded] = *file.LastEnding();
+  }
+  set_aside_.clear();
+  if (first)
+    std::rethrow_exception(first);
 }
 
 void TOutputPool::FinishReport() {
@@ -270,6 +336,9 @@ void TOutputPool::FinishReport() {
     if (touched_[static_cast<std::size_t>(i)] && slot.File.GetState() == LineFile::State::Writing)
       slot.File.Flush(TFailure::Raise);
   }
+  // Only files that this report wrote hold buffered bytes.
+  for (auto& [folded, file] : set_aside_)
+    file.Flush(TFailure::Raise);
   for (const TJournalEntry& entry : journal_->Entries())
     batch_files_.emplace(cp1251::UpperCase(entry.Path), entry.Path);
 }
@@ -289,6 +358,14 @@ void TOutputPool::MakeBatchDurable() {
     held.push_back(slot.File.WritingHandle());
     batch_files_.erase(file);
   }
+  for (auto& [folded, file] : set_aside_) {
+    const auto changed = batch_files_.find(folded);
+    if (changed == batch_files_.end())
+      continue;
+    file.Flush(TFailure::Raise);
+    held.push_back(file.WritingHandle());
+    batch_files_.erase(changed);
+  }
   // The files closed since a report of the batch touched them: their slots were replaced.
   std::vector<std::string> closed;
   closed.reserve(batch_files_.size());
@@ -304,6 +381,7 @@ void TOutputPool::End() {
     if (!slot.Name.empty())
       slot.File.CloseFile(TFailure::Raise);
   }
+  CloseSetAside();
 }
 
 void TOutputPool::CloseQuietly() {
@@ -315,18 +393,21 @@ void TOutputPool::CloseQuietly() {
   } catch (...) {
     entries_durable = false;
   }
-  for (FilesRec& slot : OutFiles) {
+  const auto close = [entries_durable](LineFile& file) {
     if (!entries_durable) {
-      slot.File.Abandon();
-      continue;
+      file.Abandon();
+      return;
     }
     // A close whose hand-over fails leaves the file open with an empty buffer: the second one
     // releases it.
-    for (int attempt = 0; attempt < 2 && slot.File.GetState() != LineFile::State::Closed;
-         ++attempt) {
-      slot.File.CloseFile(TFailure::Status);
-    }
-  }
+    for (int attempt = 0; attempt < 2 && file.GetState() != LineFile::State::Closed; ++attempt)
+      file.CloseFile(TFailure::Status);
+  };
+  for (FilesRec& slot : OutFiles)
+    close(slot.File);
+  for (auto& [folded, file] : set_aside_)
+    close(file);
+  set_aside_.clear();
   IoStatus();
 }
 

@@ -1,6 +1,14 @@
 // The output file pool: every record line is appended to "ОТЧЕТЫ\Новые\" + key + ".rpt",
-// through at most 21 open files; once all slots are in use, a slot chosen at random is closed
-// and reused.
+// through 21 slots; once all slots are in use, a slot chosen at random is closed and reused.
+//
+// A replaced slot's file is set aside, still open with its buffer, rather than handed over and
+// closed at once: with thousands of keys nearly every line replaces a slot, and closing and
+// reopening the same files again and again was most of a run's cost. When its key comes back the
+// file returns to a slot as it was. What is set aside is handed over at the end of each report,
+// made durable with the batch, and closed at the end of the run (or on the error path), so the
+// files hold the same bytes at the same points of the run as if each had been closed at its
+// replacement. At most kMostSetAside files are set aside; beyond that, and where the system
+// gives no more open files, a replaced file is closed at once as before.
 #pragma once
 
 #include <array>
@@ -96,8 +104,20 @@ class TOutputPool {
   // and finds as it left it; otherwise by looking at the file.
   bool Record(const std::string& path, int held, bool may_fail);
 
+  // Opens the key's file into file (appending, or creating it where it is missing) in status
+  // mode; gives the status of the open and leaves none pending.
+  std::int32_t Open(LineFile& file, const std::string& path, const std::string& folded);
+  // Closes the replaced slot's file, or sets it aside while there is room.
+  void Release(LineFile& replaced);
+  // Closes every file set aside (at the end of the run, and where the system has run out of open
+  // files), remembering how each was left. Raises the first failure.
+  void CloseSetAside();
+
   // The most entries taken ahead for one report: their paths and tails stay in memory.
   static constexpr std::size_t kMostEntriesAhead = 32768;
+  // The most files set aside at once; each holds a descriptor of the system, and at most half of
+  // those the platform lets the process have (TPlatform::MostOpenFiles) are taken.
+  static constexpr std::size_t kMostSetAside = 4096;
 
   TRunLog& log_;
   TReportJournal* journal_;
@@ -108,6 +128,9 @@ class TOutputPool {
   // How the pool left each file it closed in this run (by folded path): reopening one that is
   // as it was left costs no read of its last block.
   std::unordered_map<std::string, LineFile::Ending> endings_;
+  // Files of replaced slots, still open, by upper-case path (see the top of this header).
+  std::unordered_map<std::string, LineFile> set_aside_;
+  std::size_t most_set_aside_ = kMostSetAside;
   // Every file the reports of the batch changed, by upper-case path.
   std::unordered_map<std::string, std::string> batch_files_;
   // The keys of the run's lines: the register does not change while a pool is in use.

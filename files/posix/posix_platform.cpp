@@ -3,9 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,9 @@ using posix::WinErrorOf;
 
 namespace {
 
+// The descriptors the platform asks the system for.
+constexpr rlim_t kWantedOpenFiles = 65536;
+
 // What a FindFirst found; FindNext hands out the rest in order.
 struct Listing {
   std::vector<TFolderEntry> entries;
@@ -39,6 +44,20 @@ TPosixPlatform::TPosixPlatform(const TPosixOptions& options)
     : link_for_moves_(options.link_for_moves) {
   if (options.folder_names)
     folder_names_.emplace(options.learn_from);
+  // Many systems start a process with 1,024 descriptors and let it take more.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max &&
+      limit.rlim_cur < kWantedOpenFiles) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kWantedOpenFiles);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+std::size_t TPosixPlatform::MostOpenFiles() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return kWantedOpenFiles;
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 long TPosixPlatform::FolderNameReads() const {

@@ -66,6 +66,9 @@ class TPosixPlatform final : public TPlatform {
   WinError Hide(const std::string& path) override;
   WinError TakeLock(const std::string& path, Handle* out) override;
   WinError ReleaseLock(const std::string& path, Handle h) override;
+  // The limit of open descriptors, which the platform raises at its construction as far as the
+  // system lets it (to at most 65,536).
+  std::size_t MostOpenFiles() override;
 
   // How many times a folder has been read to learn its names (0 where they are not kept).
   long FolderNameReads() const;

@@ -353,6 +353,9 @@ class Win32Platform final : public TPlatform {
     }
   }
 
+  // Windows' own limit of handles is in the millions.
+  std::size_t MostOpenFiles() override { return 16384; }
+
   WinError ReleaseLock(const std::string& /*path*/, Handle h) override {
     if (!CloseHandle(AsHandle(h)))
       return LastError();

@@ -1,5 +1,6 @@
 // What a slot replacement costs in platform calls, counted through the fault platform: the same
-// on every platform, since the pool and the text files make the calls.
+// on every platform, since the pool and the text files make the calls. A replaced file that the
+// pool set aside comes back without any; one it had to close is reopened in six.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,9 +19,12 @@ namespace {
 using Op = TFaultPlatform::Op;
 using Counts = std::array<std::uint64_t, TFaultPlatform::kOpCount>;
 
-// Counts besides: the reads of output files (those opened with write access).
+// Counts besides: the reads of output files (those opened with write access). Says that the
+// process may hold most_open files open.
 class OutputReads : public TFaultPlatform {
  public:
+  explicit OutputReads(std::size_t most_open) : most_open_(most_open) {}
+  std::size_t MostOpenFiles() override { return most_open_; }
   WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override {
     const WinError e = TFaultPlatform::Open(path, access, creation, out);
@@ -39,6 +43,7 @@ class OutputReads : public TFaultPlatform {
   std::uint64_t Reads = 0;
 
  private:
+  std::size_t most_open_;
   std::set<Handle> outputs_;
 };
 
@@ -68,8 +73,15 @@ std::string Date(int day) {
 }
 
 // Two reports of the same 26 dates: the second one meets files that the first one left, and
-// every replacement in it reopens a file that the pool itself closed in this run.
-TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
+// every replacement in it brings back a file that the pool itself replaced in this run. Gives
+// the platform's counts at each replacement of the second report after its first (which reads
+// the report ahead), and the reads of output files at each.
+struct SecondReport {
+  std::vector<Counts> Calls;  // the calls since the replacement before
+  std::vector<std::uint64_t> OutputReads;
+};
+
+SecondReport RunTwoReports(std::size_t most_open) {
   TWorkFolder folder;
   MakeReportFolders();
   std::vector<std::string> lines;
@@ -78,40 +90,70 @@ TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
   WriteBytes(Pending("a.rpt"), FileOf(lines));
   WriteBytes(Pending("b.rpt"), FileOf(lines));
   SetRandomState(0);
-  OutputReads faults;
+  OutputReads faults(most_open);
   CountingLog log(faults);
   {
     TScopedPlatform use(faults);
     ProcessReports(Register({}, 1), log);
   }
-  ASSERT_EQ(log.Lines.back(), W("Обработано файлов отчетов: 2"));
-  // The replacements of the second report, after its first (which reads the report ahead).
+  EXPECT_EQ(log.Lines.back(), W("Обработано файлов отчетов: 2"));
   const std::size_t first = log.AtReplacement.size() / 2 + 1;
-  ASSERT_GT(log.AtReplacement.size(), first + 2);
+  EXPECT_GT(log.AtReplacement.size(), first + 2);
+  SecondReport second;
   for (std::size_t i = first + 1; i < log.AtReplacement.size(); ++i) {
+    Counts calls{};
+    for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op)
+      calls[op] = log.AtReplacement[i][op] - log.AtReplacement[i - 1][op];
+    second.Calls.push_back(calls);
+    second.OutputReads.push_back(log.OutputReadsAt[i] - log.OutputReadsAt[i - 1]);
+  }
+  return second;
+}
+
+std::uint64_t Of(const Counts& calls, Op op) {
+  return calls[static_cast<std::size_t>(op)];
+}
+
+std::uint64_t All(const Counts& calls) {
+  std::uint64_t all = 0;
+  for (const std::uint64_t n : calls)
+    all += n;
+  return all;
+}
+
+TEST(PlatformCalls, AReplacedFileSetAsideComesBackWithoutACall) {
+  const SecondReport second = RunTwoReports(1000);
+  ASSERT_FALSE(second.Calls.empty());
+  for (std::size_t i = 0; i < second.Calls.size(); ++i) {
     SCOPED_TRACE("replacement " + std::to_string(i));
-    const Counts& before = log.AtReplacement[i - 1];
-    const Counts& after = log.AtReplacement[i];
-    const auto calls = [&](Op op) {
-      return after[static_cast<std::size_t>(op)] - before[static_cast<std::size_t>(op)];
-    };
+    // The report itself is read 128 bytes at a time, some lines apart; nothing else.
+    EXPECT_LE(Of(second.Calls[i], Op::Read), 1u);
+    EXPECT_EQ(All(second.Calls[i]), Of(second.Calls[i], Op::Read));
+    EXPECT_EQ(second.OutputReads[i], 0u);
+  }
+}
+
+// A process that may hold few files open: every replaced file is closed and reopened.
+TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
+  const SecondReport second = RunTwoReports(0);
+  ASSERT_FALSE(second.Calls.empty());
+  for (std::size_t i = 0; i < second.Calls.size(); ++i) {
+    SCOPED_TRACE("replacement " + std::to_string(i));
+    const Counts& calls = second.Calls[i];
     // The slot's buffered line handed over and the file closed; the next one opened at its end:
     // its size as the pool left it, so its last block is not read again.
-    EXPECT_LE(calls(Op::Write), 1u);
-    EXPECT_EQ(calls(Op::Close), 1u);
-    EXPECT_EQ(calls(Op::Open), 1u);
-    EXPECT_EQ(calls(Op::Kind), 1u);
-    EXPECT_EQ(calls(Op::Size), 1u);
-    EXPECT_EQ(calls(Op::Seek), 1u);
+    EXPECT_LE(Of(calls, Op::Write), 1u);
+    EXPECT_EQ(Of(calls, Op::Close), 1u);
+    EXPECT_EQ(Of(calls, Op::Open), 1u);
+    EXPECT_EQ(Of(calls, Op::Kind), 1u);
+    EXPECT_EQ(Of(calls, Op::Size), 1u);
+    EXPECT_EQ(Of(calls, Op::Seek), 1u);
     // The report itself is read 128 bytes at a time, some lines apart; no output file is read.
-    EXPECT_LE(calls(Op::Read), 1u);
-    EXPECT_EQ(log.OutputReadsAt[i], log.OutputReadsAt[i - 1]);
-    std::uint64_t others = 0;
-    for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op)
-      others += after[op] - before[op];
-    others -= calls(Op::Write) + calls(Op::Close) + calls(Op::Open) + calls(Op::Kind) +
-              calls(Op::Size) + calls(Op::Seek) + calls(Op::Read);
-    EXPECT_EQ(others, 0u);
+    EXPECT_LE(Of(calls, Op::Read), 1u);
+    EXPECT_EQ(second.OutputReads[i], 0u);
+    EXPECT_EQ(All(calls), Of(calls, Op::Write) + Of(calls, Op::Close) + Of(calls, Op::Open) +
+                              Of(calls, Op::Kind) + Of(calls, Op::Size) + Of(calls, Op::Seek) +
+                              Of(calls, Op::Read));
   }
 }
 

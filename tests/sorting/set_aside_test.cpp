@@ -1,0 +1,175 @@
+// Replaced files set aside: the output files and the log are those of a pool that closes every
+// replaced file at once, and a system that runs out of open files only makes the pool set fewer
+// aside.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/fault_platform.h"
+#include "sorting/output_pool.h"
+#include "sorting/report_run.h"
+#include "tests/sorting/sorting_support.h"
+
+namespace ern::test {
+namespace {
+
+// Tells the pool how many files the process may hold open; where limit_outputs is given, the
+// open of an output file fails with kTooManyOpenFiles while that many output files are open.
+class OpenFiles : public TFaultPlatform {
+ public:
+  OpenFiles(std::size_t most_open, std::size_t limit_outputs)
+      : most_open_(most_open), limit_outputs_(limit_outputs) {}
+  std::size_t MostOpenFiles() override { return most_open_; }
+
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
+                Handle* out) override {
+    const bool output = access == TFileAccess::ReadWrite || access == TFileAccess::Write;
+    if (output && outputs_.size() >= limit_outputs_) {
+      ++Refused;
+      return winerr::kTooManyOpenFiles;
+    }
+    const WinError e = TFaultPlatform::Open(path, access, creation, out);
+    if (!e && output)
+      outputs_.insert(*out);
+    return e;
+  }
+  WinError Close(Handle h) override {
+    outputs_.erase(h);
+    return TFaultPlatform::Close(h);
+  }
+  int Refused = 0;
+
+ private:
+  std::size_t most_open_;
+  std::size_t limit_outputs_;
+  std::set<Handle> outputs_;
+};
+
+struct Outcome {
+  std::map<std::string, std::string> Outputs;  // name -> bytes
+  std::vector<std::string> Log;
+  std::vector<std::string> Archived;
+  int Refused = 0;
+};
+
+std::vector<TExchange> Exchanges() {
+  return {{"Север", "11111", ""}, {"Юг", "22222", ""}};
+}
+
+// The lines of a report over 56 dates of two exchanges: 56 keys, far more than the slots,
+// and mostly the same keys in every report, in another order.
+std::vector<std::string> ReportLines(int report) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 120; ++i) {
+    const int day = 1 + ((i + 14 * report) * 5) % 28;
+    const std::string date =
+        (day < 10 ? "0" : "") + std::to_string(day) + (i % 3 == 0 ? ".02.2024" : ".03.2024");
+    lines.push_back(Rec(date, i % 2 == 0 ? "11111" : "22222", " " + std::to_string(i)));
+  }
+  return lines;
+}
+
+std::map<std::string, std::string> OutputFiles() {
+  std::map<std::string, std::string> outputs;
+  for (const std::string& name : Entries("ОТЧЕТЫ/Новые"))
+    outputs[name] = ReadBytes("ОТЧЕТЫ/Новые/" + name);
+  return outputs;
+}
+
+// Three reports, the second and third meeting the files of the first.
+Outcome RunReports(std::size_t most_open, std::size_t limit_outputs = SIZE_MAX) {
+  TWorkFolder folder;
+  MakeReportFolders();
+  for (int report = 0; report < 3; ++report)
+    WriteBytes(Pending("r" + std::to_string(report) + ".rpt"), FileOf(ReportLines(report)));
+  SetRandomState(0);
+  OpenFiles platform(most_open, limit_outputs);
+  TMemoryLog log;
+  {
+    TScopedPlatform use(platform);
+    ProcessReports(Register(Exchanges(), 2), log);
+  }
+  Outcome outcome;
+  outcome.Outputs = OutputFiles();
+  outcome.Log = LogOf(log);
+  outcome.Archived = Entries("ОТЧЕТЫ/Старые");
+  outcome.Refused = platform.Refused;
+  return outcome;
+}
+
+TEST(SetAside, TheSameFilesAndLogAsClosingEachReplacedFile) {
+  const Outcome closing = RunReports(0);
+  const Outcome setting_aside = RunReports(1000);
+  ASSERT_GT(closing.Outputs.size(), 50u);
+  EXPECT_EQ(setting_aside.Outputs, closing.Outputs);
+  EXPECT_EQ(setting_aside.Log, closing.Log);
+  EXPECT_EQ(setting_aside.Archived, closing.Archived);
+  EXPECT_EQ(closing.Archived.size(), 3u);
+}
+
+TEST(SetAside, ASystemOutOfOpenFilesOnlyMakesItSetFewerAside) {
+  const Outcome closing = RunReports(0);
+  const Outcome short_of_files = RunReports(1000, 40);
+  EXPECT_GT(short_of_files.Refused, 0);
+  EXPECT_EQ(short_of_files.Outputs, closing.Outputs);
+  EXPECT_EQ(short_of_files.Log, closing.Log);
+  EXPECT_EQ(short_of_files.Archived, closing.Archived);
+}
+
+// A log that makes the nth write from the start of one report on fail with a full disk.
+class FailingLog : public TMemoryLog {
+ public:
+  FailingLog(TFaultPlatform& faults, std::string report, std::uint64_t nth)
+      : faults_(faults), report_(std::move(report)), nth_(nth) {}
+  void Append(std::string_view line) override {
+    TMemoryLog::Append(line);
+    if (U(line) == "----- Обработка " + report_)
+      faults_.FailAt(TFaultPlatform::Op::Write, nth_, winerr::kDiskFull);
+  }
+
+ private:
+  TFaultPlatform& faults_;
+  std::string report_;
+  std::uint64_t nth_;
+};
+
+// The second report fails, at one write after another (of the journal and of output files), after
+// the first one's lines went into files now set aside: the first report is archived with every
+// one of its lines, the second is taken back whole.
+TEST(SetAside, AFailedReportLeavesTheLinesOfTheReportBeforeIt) {
+  std::map<std::string, std::string> first_alone;
+  {
+    TWorkFolder folder;
+    MakeReportFolders();
+    WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
+    SetRandomState(0);
+    TMemoryLog log;
+    ProcessReports(Register(Exchanges(), 2), log);
+    first_alone = OutputFiles();
+  }
+  for (std::uint64_t nth : {1, 5, 20, 40, 60, 80}) {
+    SCOPED_TRACE("write " + std::to_string(nth));
+    TWorkFolder folder;
+    MakeReportFolders();
+    WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
+    WriteBytes(Pending("r1.rpt"), FileOf(ReportLines(1)));
+    SetRandomState(0);
+    OpenFiles platform(1000, SIZE_MAX);
+    FailingLog log(platform, "r1.rpt", nth);
+    {
+      TScopedPlatform use(platform);
+      EXPECT_THROW(ProcessReports(Register(Exchanges(), 2), log), IoError);
+    }
+    EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), std::vector<std::string>{"r0.rpt"});
+    EXPECT_TRUE(Exists(Pending("r1.rpt")));
+    EXPECT_EQ(OutputFiles(), first_alone);
+  }
+}
+
+}  // namespace
+}  // namespace ern::test
