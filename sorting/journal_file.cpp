@@ -32,13 +32,25 @@ void TJournalFile::Append(std::string_view bytes) {
     ActivePlatform().Hide(path_);
     name_durable_ = false;
   }
-  file_->Write(bytes);
+  pending_.append(bytes);
+  if (pending_.size() >= kBlock)
+    WritePending();
   unsynced_ = true;
+}
+
+void TJournalFile::WritePending() {
+  if (pending_.empty())
+    return;
+  // What fails to be written is not taken: the entries it held were never durable.
+  std::string bytes = std::move(pending_);
+  pending_.clear();
+  file_->Write(bytes);
 }
 
 void TJournalFile::Commit() {
   if (!unsynced_)
     return;
+  WritePending();
   file_->Flush();
   // The first commit also makes the journal's own name durable.
   if (!name_durable_) {
@@ -53,6 +65,7 @@ void TJournalFile::Remove(bool durably) {
   if (!on_disk_)
     return;
   unsynced_ = false;
+  pending_.clear();
   if (file_.has_value()) {
     TPlatformFile file = std::move(*file_);
     file_.reset();
@@ -70,6 +83,7 @@ void TJournalFile::Remove(bool durably) {
 }
 
 void TJournalFile::Release() {
+  pending_.clear();
   file_.reset();
   unsynced_ = false;
   on_disk_ = false;

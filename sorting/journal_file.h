@@ -1,5 +1,6 @@
 // The journal's hidden file "ОТЧЕТЫ\.journal": appended to entry by entry, and made durable where
-// the run needs it to be.
+// the run needs it to be. Appended bytes are gathered in memory and written in large blocks, at
+// the latest by Commit: an entry matters only once it is durable, and a report takes thousands.
 #pragma once
 
 #include <optional>
@@ -25,7 +26,8 @@ class TJournalFile {
   // Whether the file has been created and not yet removed.
   bool OnDisk() const { return on_disk_; }
   // Appends bytes; the first append creates the file, which must be empty. Raises IoError with
-  // the path of its folder: the user knows "ОТЧЕТЫ", not the hidden file.
+  // the path of its folder: the user knows "ОТЧЕТЫ", not the hidden file. The bytes may reach the
+  // file only at the next Commit.
   void Append(std::string_view bytes);
   // Makes what was appended durable, the first time with the journal's name: one sync covers
   // every entry appended since the last one. Nothing to do where nothing was appended. Raises
@@ -34,7 +36,8 @@ class TJournalFile {
   // Removes the file; durably, the removal is on the disk before it returns. Raises IoError as
   // Append does.
   void Remove(bool durably);
-  // Lets the file go as it is, for the recovery at the next start.
+  // Lets the file go as it is, for the recovery at the next start; bytes appended since the last
+  // Commit are dropped (no file changed on their word).
   void Release();
 
  private:
@@ -42,7 +45,13 @@ class TJournalFile {
 
   std::string path_;
   std::string folder_;  // "ОТЧЕТЫ": what its errors name
+  // Writes what was appended and not yet written.
+  void WritePending();
+  // Appended bytes gathered before they are written: at most about kBlock.
+  static constexpr std::size_t kBlock = 65536;
+
   std::optional<TPlatformFile> file_;
+  std::string pending_;
   bool on_disk_ = false;
   bool unsynced_ = false;      // appended since the last commit
   bool name_durable_ = false;  // the folder was flushed since the file was created

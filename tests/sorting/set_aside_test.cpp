@@ -121,22 +121,44 @@ TEST(SetAside, ASystemOutOfOpenFilesOnlyMakesItSetFewerAside) {
   EXPECT_EQ(short_of_files.Archived, closing.Archived);
 }
 
-// A log that makes the nth write from the start of one report on fail with a full disk.
+// A log that makes the nth write from the start of one report on fail with a full disk (none
+// where nth is 0), and notes how many writes had been made when that report began.
 class FailingLog : public TMemoryLog {
  public:
   FailingLog(TFaultPlatform& faults, std::string report, std::uint64_t nth)
       : faults_(faults), report_(std::move(report)), nth_(nth) {}
   void Append(std::string_view line) override {
     TMemoryLog::Append(line);
-    if (U(line) == "----- Обработка " + report_)
+    if (U(line) != "----- Обработка " + report_)
+      return;
+    WritesBefore = faults_.Calls(TFaultPlatform::Op::Write);
+    if (nth_ > 0)
       faults_.FailAt(TFaultPlatform::Op::Write, nth_, winerr::kDiskFull);
   }
+  std::uint64_t WritesBefore = 0;
 
  private:
   TFaultPlatform& faults_;
   std::string report_;
   std::uint64_t nth_;
 };
+
+// Two reports of the same keys; the second one's nth write fails (none where nth is 0). Gives the
+// writes of the second report.
+std::uint64_t RunFailing(std::uint64_t nth) {
+  MakeReportFolders();
+  WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
+  WriteBytes(Pending("r1.rpt"), FileOf(ReportLines(1)));
+  SetRandomState(0);
+  OpenFiles platform(1000, SIZE_MAX);
+  FailingLog log(platform, "r1.rpt", nth);
+  TScopedPlatform use(platform);
+  if (nth == 0)
+    ProcessReports(Register(Exchanges(), 2), log);
+  else
+    EXPECT_THROW(ProcessReports(Register(Exchanges(), 2), log), IoError);
+  return platform.Calls(TFaultPlatform::Op::Write) - log.WritesBefore;
+}
 
 // The second report fails, at one write after another (of the journal and of output files), after
 // the first one's lines went into files now set aside: the first report is archived with every
@@ -152,19 +174,17 @@ TEST(SetAside, AFailedReportLeavesTheLinesOfTheReportBeforeIt) {
     ProcessReports(Register(Exchanges(), 2), log);
     first_alone = OutputFiles();
   }
-  for (std::uint64_t nth : {1, 5, 20, 40, 60, 80}) {
-    SCOPED_TRACE("write " + std::to_string(nth));
+  std::uint64_t writes = 0;
+  {
     TWorkFolder folder;
-    MakeReportFolders();
-    WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
-    WriteBytes(Pending("r1.rpt"), FileOf(ReportLines(1)));
-    SetRandomState(0);
-    OpenFiles platform(1000, SIZE_MAX);
-    FailingLog log(platform, "r1.rpt", nth);
-    {
-      TScopedPlatform use(platform);
-      EXPECT_THROW(ProcessReports(Register(Exchanges(), 2), log), IoError);
-    }
+    writes = RunFailing(0);
+  }
+  ASSERT_GT(writes, 8u);
+  for (const std::uint64_t nth :
+       {std::uint64_t{1}, std::uint64_t{2}, writes / 4, writes / 2, writes * 3 / 4, writes}) {
+    SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes));
+    TWorkFolder folder;
+    RunFailing(nth);
     EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), std::vector<std::string>{"r0.rpt"});
     EXPECT_TRUE(Exists(Pending("r1.rpt")));
     EXPECT_EQ(OutputFiles(), first_alone);
