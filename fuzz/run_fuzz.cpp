@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // fail as often as common ones; with a code that stands for a full disk, a refusal or a device
   // error.
   static constexpr ern::WinError kCodes[] = {ern::winerr::kDiskFull, ern::winerr::kAccessDenied,
-                                             ern::winerr::kGenFailure, 1117};
+                                             ern::winerr::kGenFailure, ern::winerr::kIoDevice};
   const int failure = in.ConsumeIntegralInRange<int>(0, 2);
   const std::uint64_t fail_at =
       failure == 1 ? in.ConsumeIntegralInRange<std::uint64_t>(1, 2000) : 0;
