@@ -27,12 +27,12 @@ class TLineSplitter {
       if (bytes[0] == kLf)
         pos = 1;
     }
+    // The block's text ends at its first end mark: looked for once, not at every line.
+    const void* mark = std::memchr(bytes + pos, LineFile::kEndMark, size - pos);
+    const char* text_end = mark != nullptr ? static_cast<const char*>(mark) : bytes + size;
     while (pos < size) {
       const char* from = bytes + pos;
-      std::size_t n = size - pos;
-      const void* mark = std::memchr(from, LineFile::kEndMark, n);
-      const std::size_t text =
-          mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - from) : n;
+      const std::size_t text = static_cast<std::size_t>(text_end - from);
       const void* cr = std::memchr(from, kCr, text);
       if (cr == nullptr) {
         line_.append(from, text);
@@ -41,7 +41,7 @@ class TLineSplitter {
         End();  // the text ends at the mark
         return false;
       }
-      n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
       line_.append(from, n);
       pos += n + 1;
       if (!each_line_(line_))
