@@ -169,12 +169,12 @@ bool TOutputPool::Record(const std::string& path, int held, bool may_fail) {
   if (journal_->Has(path))
     return true;
   std::optional<LineFile::Ending> known;
+  const std::string folded = held >= 0 ? std::string() : cp1251::UpperCase(path);
   if (held >= 0) {
     known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
-  } else if (const auto aside = set_aside_.find(cp1251::UpperCase(path));
-             aside != set_aside_.end()) {
+  } else if (const auto aside = set_aside_.find(folded); aside != set_aside_.end()) {
     known = aside->second.KnownEnd();
-  } else if (const auto left = endings_.find(cp1251::UpperCase(path)); left != endings_.end()) {
+  } else if (const auto left = endings_.find(folded); left != endings_.end()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
     std::uint64_t size = 0;
     TFileIdentity identity;

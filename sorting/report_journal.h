@@ -46,7 +46,9 @@ class TReportJournal {
   // journal with a file appends the entry there (the batch's first one creates the file, and the
   // report's first one brings the report's line); it is durable only after Commit, which must
   // come before the file changes. A failure to write raises IoError with the journal's folder,
-  // and the entry is not taken.
+  // and the entry is not taken; since entries are written in blocks (journal_file.h), the failure
+  // may come at a later entry or at Commit, and the entries it loses were never durable, so no
+  // file has changed on their word.
   void Record(std::string_view path);
   // Record, but a file that cannot be looked at gives false instead of raising (nothing is
   // taken then): for entries taken ahead of need.
