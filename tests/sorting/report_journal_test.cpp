@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "files/fault_platform.h"
 #include "files/io_error.h"
 #include "files/line_file.h"
+#include "sorting/journal_file.h"
 #include "sorting/journal_format.h"
 #include "sorting/journal_restore.h"
 #include "tests/sorting/sorting_support.h"
@@ -264,6 +266,24 @@ TEST_F(ReportJournalFiles, UnreadableEntryRaises) {
     EXPECT_EQ(e.Path(), Path("ОТЧЕТЫ\\Новые\\dir.rpt"));
   }
   EXPECT_TRUE(journal.Entries().empty());
+}
+
+// A report's entries are gathered and written in few large writes, all of them by the commit
+// that must make them durable; what was never committed does not reach the file.
+TEST_F(ReportJournalFiles, EntriesReachTheFileInBlocksByTheCommit) {
+  TFaultPlatform faults;
+  TScopedPlatform use(faults);
+  TJournalFile file(ReportJournalPath());
+  const std::string entry(100, 'e');
+  for (int i = 0; i < 1000; ++i)
+    file.Append(entry);
+  // 100,000 bytes: one block of 64 KiB written on the way, the rest at the commit.
+  EXPECT_EQ(faults.Calls(TFaultPlatform::Op::Write), 1u);
+  file.Commit();
+  EXPECT_EQ(faults.Calls(TFaultPlatform::Op::Write), 2u);
+  file.Append("uncommitted");
+  file.Release();
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/.journal").size(), 100000u);
 }
 
 }  // namespace
