@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <exception>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -125,9 +124,23 @@ void CheckKeyName(std::string_view key) {
 TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* journal)
     : log_(log), journal_(journal), search_(state) {}
 
+TOutputPool::TKeyFile* TOutputPool::Find(std::string_view key) {
+  folded_.resize(key.size());
+  std::transform(key.begin(), key.end(), folded_.begin(), cp1251::ToUpper);
+  const auto it = files_.find(folded_);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+TOutputPool::TKeyFile& TOutputPool::Make(std::string_view key) {
+  folded_.resize(key.size());
+  std::transform(key.begin(), key.end(), folded_.begin(), cp1251::ToUpper);
+  return files_.try_emplace(folded_).first->second;
+}
+
 void TOutputPool::Start() {
   for (FilesRec& slot : OutFiles)
     slot.Name.clear();
+  slot_files_.fill(nullptr);
   OutCount = 0;
   // Half of what the system lets the process hold open beyond what the rest of a run may need.
   constexpr std::size_t kReserve = 128;
@@ -140,10 +153,12 @@ void TOutputPool::BeginReport(std::string_view report_path) {
   touched_.fill(false);
   open_slots_taken_ = false;
   read_ahead_ = false;
+  ++report_;
+  recorded_.clear();
   report_path_.assign(report_path);
 }
 
-void TOutputPool::Touch(int index, std::string_view path) {
+void TOutputPool::Touch(int index, const std::string& path) {
   const auto i = static_cast<std::size_t>(index);
   if (touched_[i])
     return;
@@ -154,64 +169,71 @@ void TOutputPool::Touch(int index, std::string_view path) {
         const auto j = static_cast<std::size_t>(k);
         // A file that cannot be looked at raises when its own slot is touched.
         if (j != i && OutFiles[j].File.GetState() == LineFile::State::Writing &&
-            Record(OutputPath(OutFiles[j].Name), k, true))
+            Record(*slot_files_[j], OutputPath(OutFiles[j].Name), k, true))
           touched_[j] = true;
       }
     }
     // A slot open for writing holds the file of its key; one about to be opened holds none.
     const bool held = OutFiles[i].File.GetState() == LineFile::State::Writing;
-    Record(std::string(path), held ? index : -1, false);
+    Record(*slot_files_[i], path, held ? index : -1, false);
   }
   touched_[i] = true;
 }
 
-bool TOutputPool::Record(const std::string& path, int held, bool may_fail) {
-  if (journal_->Has(path))
+bool TOutputPool::Record(TKeyFile& file, const std::string& path, int held, bool may_fail) {
+  if (file.Entry == report_)
     return true;
   std::optional<LineFile::Ending> known;
-  const std::string folded = held >= 0 ? std::string() : cp1251::UpperCase(path);
   if (held >= 0) {
     known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
-  } else if (const auto aside = set_aside_.find(folded); aside != set_aside_.end()) {
-    known = aside->second.KnownEnd();
-  } else if (const auto left = endings_.find(folded); left != endings_.end()) {
+  } else if (file.Aside.GetState() == LineFile::State::Writing) {
+    known = file.Aside.KnownEnd();
+  } else if (file.Left.has_value() && file.Left->LastBlock.has_value()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
     std::uint64_t size = 0;
     TFileIdentity identity;
-    if (left->second.LastBlock.has_value() &&
-        ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
-        size == left->second.Size)
-      known = left->second;
+    if (ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
+        size == file.Left->Size)
+      known = file.Left;
   }
   if (known.has_value() && known->LastBlock.has_value()) {
     journal_->RecordKnown(TJournalEntry{path, true, known->Size, *known->LastBlock});
-    return true;
+    file.Existed = true;
+  } else {
+    if (!may_fail)
+      journal_->Record(path);
+    else if (!journal_->TryRecord(path))
+      return false;
+    const TJournalEntry* entry = journal_->Find(path);
+    file.Existed = entry == nullptr || entry->Existed;
   }
-  if (!may_fail) {
-    journal_->Record(path);
-    return true;
-  }
-  return journal_->TryRecord(path);
+  file.Entry = report_;
+  file.Path = path;
+  recorded_.push_back(&file);
+  return true;
 }
 
 void TOutputPool::TakeEntriesAhead() {
   read_ahead_ = true;
   std::string key;
   std::size_t taken = 0;
-  // Most keys come back many times in a report: each is looked at once.
-  std::unordered_set<std::string> seen;
   TReportScan::EachLine(report_path_, [&](std::string_view line) {
     if (!IsRecordLine(line))
       return true;
     search_.SortKeyInto(line, &key);
-    if (!seen.insert(key).second)
+    TKeyFile* file = Find(key);
+    if (file == nullptr) {
+      // A key that cannot name a file, or a file that cannot be looked at, ends the run when
+      // the line itself comes to be routed, as without reading ahead.
+      if (KeyNameError(key))
+        return true;
+      file = &Make(key);
+    }
+    // Most keys come back many times in a report: each is looked at once.
+    if (file->Ahead == report_)
       return true;
-    // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
-    // line itself comes to be routed, as without reading ahead.
-    if (KeyNameError(key))
-      return true;
-    const std::string path = OutputPath(key);
-    if (!journal_->Has(path) && Record(path, -1, true))
+    file->Ahead = report_;
+    if (file->Entry != report_ && Record(*file, OutputPath(key), -1, true))
       ++taken;
     return taken < kMostEntriesAhead;
   });
@@ -232,13 +254,19 @@ void TOutputPool::RouteRecord(std::string_view line) {
       return;
     }
   }
-  CheckKeyName(key);
+  TKeyFile* file = Find(key);
+  if (file == nullptr) {
+    CheckKeyName(key);
+    file = &Make(key);
+  }
 
   if (OutCount < kSlots) {
-    OpenSlot(OutCount, key, line);
-    std::string entry("Создан "_w);
-    entry += std::to_string(OutCount) + ": " + key;
-    log_.Append(entry);
+    OpenSlot(OutCount, key, *file, line);
+    log_line_.assign("Создан "_w);
+    log_line_ += std::to_string(OutCount);
+    log_line_ += ": ";
+    log_line_ += key;
+    log_.Append(log_line_);
     ++OutCount;
     return;
   }
@@ -246,83 +274,90 @@ void TOutputPool::RouteRecord(std::string_view line) {
     TakeEntriesAhead();
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
   BeforeChange();
-  Release(OutFiles[static_cast<std::size_t>(r)].File);
-  OpenSlot(r, key, line);
-  std::string entry("Заменен "_w);
-  entry += std::to_string(r) + ": " + key;
-  log_.Append(entry);
+  Release(r);
+  OpenSlot(r, key, *file, line);
+  log_line_.assign("Заменен "_w);
+  log_line_ += std::to_string(r);
+  log_line_ += ": ";
+  log_line_ += key;
+  log_.Append(log_line_);
 }
 
-void TOutputPool::OpenSlot(int index, const std::string& key, std::string_view line) {
+void TOutputPool::OpenSlot(int index, const std::string& key, TKeyFile& file,
+                           std::string_view line) {
   FilesRec& slot = OutFiles[static_cast<std::size_t>(index)];
   slot.Name = key;
+  slot_files_[static_cast<std::size_t>(index)] = &file;
   const std::string path = OutputPath(key);
   touched_[static_cast<std::size_t>(index)] = false;
   Touch(index, path);
   BeforeChange();
-  const std::string folded = cp1251::UpperCase(path);
-  if (const auto aside = set_aside_.find(folded); aside != set_aside_.end()) {
-    slot.File = std::move(aside->second);
-    set_aside_.erase(aside);
+  if (file.Aside.GetState() == LineFile::State::Writing) {
+    slot.File = std::move(file.Aside);
+    --set_aside_;
   } else {
-    std::int32_t status = Open(slot.File, path, folded);
-    if (status == IoCode(winerr::kTooManyOpenFiles) && !set_aside_.empty()) {
+    std::int32_t status = Open(slot.File, path, file);
+    if (status == IoCode(winerr::kTooManyOpenFiles) && set_aside_ > 0) {
       // The system gives no more open files: those set aside make room, and fewer are kept.
-      most_set_aside_ = set_aside_.size() / 2;
+      most_set_aside_ = set_aside_ / 2;
       CloseSetAside();
-      Open(slot.File, path, folded);
+      Open(slot.File, path, file);
     }
   }
   // A file that did not open makes this write fail with "file not open".
   slot.File.WriteLine(line, TFailure::Raise);
 }
 
-std::int32_t TOutputPool::Open(LineFile& file, const std::string& path, const std::string& folded) {
-  const auto left = endings_.find(folded);
-  const TJournalEntry* entry = journal_ != nullptr ? journal_->Find(path) : nullptr;
-  if (left != endings_.end()) {
-    file.OpenAppend(path, TFailure::Status, left->second);
-    endings_.erase(left);
-  } else if (entry != nullptr && !entry->Existed) {
+std::int32_t TOutputPool::Open(LineFile& line_file, const std::string& path, TKeyFile& file) {
+  if (file.Left.has_value()) {
+    line_file.OpenAppend(path, TFailure::Status, *file.Left);
+    file.Left.reset();
+  } else if (journal_ != nullptr && file.Entry == report_ && !file.Existed) {
     // Missing when the report began, and not made by this run since (it would have an ending):
     // the open for appending would only find it missing.
-    file.OpenNew(path, TFailure::Status);
+    line_file.OpenNew(path, TFailure::Status);
   } else {
-    file.OpenAppend(path, TFailure::Status);
+    line_file.OpenAppend(path, TFailure::Status);
   }
   std::int32_t status = IoStatus();
   if (status == winerr::kFileNotFound || status == winerr::kPathNotFound) {
-    file.OpenNew(path, TFailure::Status);
+    line_file.OpenNew(path, TFailure::Status);
     status = IoStatus();
   }
   return status;
 }
 
-void TOutputPool::Release(LineFile& replaced) {
-  if (replaced.GetState() == LineFile::State::Writing && set_aside_.size() < most_set_aside_) {
-    std::string folded = cp1251::UpperCase(replaced.Path());
-    set_aside_.insert_or_assign(std::move(folded), std::move(replaced));
+void TOutputPool::Release(int index) {
+  LineFile& replaced = OutFiles[static_cast<std::size_t>(index)].File;
+  TKeyFile& file = *slot_files_[static_cast<std::size_t>(index)];
+  if (replaced.GetState() == LineFile::State::Writing && set_aside_ < most_set_aside_) {
+    file.Aside = std::move(replaced);
+    ++set_aside_;
     return;
   }
   replaced.CloseFile(TFailure::Raise);
   if (replaced.LastEnding().has_value())
-    endings_[cp1251::UpperCase(replaced.Path())] = *replaced.LastEnding();
+    file.Left = *replaced.LastEnding();
 }
 
 void TOutputPool::CloseSetAside() {
   std::exception_ptr first;
-  for (auto& [folded, file] : set_aside_) {
+  for (auto& [folded, file] : files_) {
+    if (file.Aside.GetState() != LineFile::State::Writing)
+      continue;
     try {
-      file.CloseFile(TFailure::Raise);
+      file.Aside.CloseFile(TFailure::Raise);
     } catch (...) {
       if (!first)
         first = std::current_exception();
+      // A close whose hand-over failed leaves the file open: it goes without its bytes.
+      file.Aside.Abandon();
       continue;
     }
-    if (file.LastEnding().has_value())
-      endings_[folded] = *file.LastEnding();
+    if (file.Aside.LastEnding().has_value())
+      file.Left = *file.Aside.LastEnding();
   }
-  set_aside_.clear();
+  set_aside_ = 0;
   if (first)
     std::rethrow_exception(first);
 }
@@ -336,44 +371,47 @@ void TOutputPool::FinishReport() {
     if (touched_[static_cast<std::size_t>(i)] && slot.File.GetState() == LineFile::State::Writing)
       slot.File.Flush(TFailure::Raise);
   }
-  // Only files that this report wrote hold buffered bytes.
-  for (auto& [folded, file] : set_aside_)
-    file.Flush(TFailure::Raise);
-  for (const TJournalEntry& entry : journal_->Entries())
-    batch_files_.emplace(cp1251::UpperCase(entry.Path), entry.Path);
+  // Only files that this report recorded hold buffered bytes.
+  for (TKeyFile* file : recorded_) {
+    if (file->Aside.GetState() == LineFile::State::Writing)
+      file->Aside.Flush(TFailure::Raise);
+    if (!file->InBatch) {
+      file->InBatch = true;
+      batch_.push_back(file);
+    }
+  }
 }
 
 void TOutputPool::MakeBatchDurable() {
-  if (batch_files_.empty())
+  if (batch_.empty())
     return;
   std::vector<TPlatform::Handle> held;
+  std::vector<std::string> closed;
+  // The files the run holds go by their handles; each is then done with.
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
-    if (slot.File.GetState() != LineFile::State::Writing)
-      continue;
-    const auto file = batch_files_.find(cp1251::UpperCase(slot.File.Path()));
-    if (file == batch_files_.end())
+    TKeyFile* file = slot_files_[static_cast<std::size_t>(i)];
+    if (slot.File.GetState() != LineFile::State::Writing || file == nullptr || !file->InBatch)
       continue;
     slot.File.Flush(TFailure::Raise);
     held.push_back(slot.File.WritingHandle());
-    batch_files_.erase(file);
+    file->InBatch = false;
   }
-  for (auto& [folded, file] : set_aside_) {
-    const auto changed = batch_files_.find(folded);
-    if (changed == batch_files_.end())
+  for (TKeyFile* file : batch_) {
+    if (!file->InBatch)
       continue;
-    file.Flush(TFailure::Raise);
-    held.push_back(file.WritingHandle());
-    batch_files_.erase(changed);
+    if (file->Aside.GetState() == LineFile::State::Writing) {
+      file->Aside.Flush(TFailure::Raise);
+      held.push_back(file->Aside.WritingHandle());
+    } else {
+      // Closed since a report of the batch touched it: its slot was replaced.
+      closed.push_back(file->Path);
+    }
+    file->InBatch = false;
   }
-  // The files closed since a report of the batch touched them: their slots were replaced.
-  std::vector<std::string> closed;
-  closed.reserve(batch_files_.size());
-  for (const auto& [upper, path] : batch_files_)
-    closed.push_back(path);
+  batch_.clear();
   if (const WinError e = ActivePlatform().FlushFiles(held, closed))
     throw IoError(e, std::string("ОТЧЕТЫ\\Новые"_w));
-  batch_files_.clear();
 }
 
 void TOutputPool::End() {
@@ -405,9 +443,11 @@ void TOutputPool::CloseQuietly() {
   };
   for (FilesRec& slot : OutFiles)
     close(slot.File);
-  for (auto& [folded, file] : set_aside_)
-    close(file);
-  set_aside_.clear();
+  for (auto& [folded, file] : files_) {
+    if (file.Aside.GetState() != LineFile::State::Closed)
+      close(file.Aside);
+  }
+  set_aside_ = 0;
   IoStatus();
 }
 

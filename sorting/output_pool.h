@@ -13,9 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "files/line_file.h"
 #include "files/run_log.h"
@@ -68,9 +70,6 @@ class TOutputPool {
   // share one slot. A key that cannot name a file raises IoError (CheckKeyName, with the output
   // path) before anything is opened, closed or drawn.
   void RouteRecord(std::string_view line);
-  // Binds the slot to the key, opens the key's file (appending, or creating it where it is
-  // missing) and writes the line.
-  void OpenSlot(int index, const std::string& key, std::string_view line);
   // The report is read to its end: its entries are durable, and the buffered bytes of the slots
   // it wrote are handed over, so that the files on disk hold what the next report's entries
   // must see. Raises IoError.
@@ -87,10 +86,31 @@ class TOutputPool {
   int OutCount = 0;
 
  private:
+  // What the pool knows of one output file of the run, found by its key in upper case: keys that
+  // differ only in case name one file. Made when the key first comes, kept to the end of the
+  // run, so that a replacement looks its file up once instead of folding and hashing its path
+  // for every question.
+  struct TKeyFile {
+    std::string Path;                      // the output path as last recorded in the journal
+    LineFile Aside;                        // open while the file is set aside
+    std::optional<LineFile::Ending> Left;  // how the pool left it when it last closed it
+    std::uint64_t Entry = 0;  // the report (numbered by BeginReport) whose entry it has
+    bool Existed = false;     // whether the file existed by that entry
+    std::uint64_t Ahead = 0;  // the report whose read-ahead looked at it
+    bool InBatch = false;     // a report of the batch changed it
+  };
+
+  // The key's file; null where the key has not come in this run.
+  TKeyFile* Find(std::string_view key);
+  // The key's file, made where it is new; the key can name a file (CheckKeyName).
+  TKeyFile& Make(std::string_view key);
+  // Binds the slot to the key and its file, opens the file (appending, creating it where it is
+  // missing, or taking it back from those set aside) and writes the line.
+  void OpenSlot(int index, const std::string& key, TKeyFile& file, std::string_view line);
   // Records the slot's file in the journal once per report, before its first change. The first
   // file of a report brings the files of every slot already open with it: they are the likeliest
   // to be touched next, and one sync covers them all.
-  void Touch(int index, std::string_view path);
+  void Touch(int index, const std::string& path);
   // Every entry taken so far is durable: the journal's sync, where an entry was taken since the
   // last one. Comes before every call that may change an output file.
   void BeforeChange() {
@@ -100,15 +120,15 @@ class TOutputPool {
   // Reads the report ahead and takes the entries of every file its record lines go to.
   void TakeEntriesAhead();
   // Takes the entry of a file (raising, or giving false where may_fail), from what the pool knows
-  // where it can: a file held in slot `held` (-1: none) with nothing buffered, or one it closed
-  // and finds as it left it; otherwise by looking at the file.
-  bool Record(const std::string& path, int held, bool may_fail);
+  // where it can: a file held in slot `held` (-1: none) with nothing buffered, one set aside, or
+  // one it closed and finds as it left it; otherwise by looking at the file.
+  bool Record(TKeyFile& file, const std::string& path, int held, bool may_fail);
 
-  // Opens the key's file into file (appending, or creating it where it is missing) in status
+  // Opens the file into line_file (appending, or creating it where it is missing) in status
   // mode; gives the status of the open and leaves none pending.
-  std::int32_t Open(LineFile& file, const std::string& path, const std::string& folded);
-  // Closes the replaced slot's file, or sets it aside while there is room.
-  void Release(LineFile& replaced);
+  std::int32_t Open(LineFile& line_file, const std::string& path, TKeyFile& file);
+  // Closes the file of the slot about to be replaced, or sets it aside while there is room.
+  void Release(int index);
   // Closes every file set aside (at the end of the run, and where the system has run out of open
   // files), remembering how each was left. Raises the first failure.
   void CloseSetAside();
@@ -122,20 +142,24 @@ class TOutputPool {
   TRunLog& log_;
   TReportJournal* journal_;
   std::array<bool, kSlots> touched_{};
-  bool open_slots_taken_ = false;  // the files of the open slots have their entries
-  bool read_ahead_ = false;        // the report's files have their entries
+  std::array<TKeyFile*, kSlots> slot_files_{};  // the file of each slot in use
+  bool open_slots_taken_ = false;               // the files of the open slots have their entries
+  bool read_ahead_ = false;                     // the report's files have their entries
+  std::uint64_t report_ = 0;                    // the report under way, counted from 1
   std::string report_path_;
-  // How the pool left each file it closed in this run (by folded path): reopening one that is
-  // as it was left costs no read of its last block.
-  std::unordered_map<std::string, LineFile::Ending> endings_;
-  // Files of replaced slots, still open, by upper-case path (see the top of this header).
-  std::unordered_map<std::string, LineFile> set_aside_;
+  // Every file of the run, by its key in upper case.
+  std::unordered_map<std::string, TKeyFile> files_;
+  std::string folded_;  // the key being looked up, in upper case; its memory serves every key
+  // The files set aside (see the top of this header): how many, and how many may be.
+  std::size_t set_aside_ = 0;
   std::size_t most_set_aside_ = kMostSetAside;
-  // Every file the reports of the batch changed, by upper-case path.
-  std::unordered_map<std::string, std::string> batch_files_;
+  // The files that have an entry in the report under way, and those the batch's reports changed.
+  std::vector<TKeyFile*> recorded_;
+  std::vector<TKeyFile*> batch_;
   // The keys of the run's lines: the register does not change while a pool is in use.
   TKeySearch search_;
-  std::string key_;  // the key of the line being routed; its memory serves every line
+  std::string key_;       // the key of the line being routed; its memory serves every line
+  std::string log_line_;  // the log line of a slot made or replaced; its memory serves every one
 };
 
 }  // namespace ern
