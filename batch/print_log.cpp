@@ -13,10 +13,11 @@ TPrintLog::~TPrintLog() {
 }
 
 void TPrintLog::Append(std::string_view line) {
-  std::string text = cp1251::ToShownUtf8(line);
-  text += '\n';
+  text_.clear();
+  cp1251::AppendShownUtf8(line, &text_);
+  text_ += '\n';
   // A log that cannot be written must not end the run half-way: the files on disk matter more.
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size())
+  if (std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
     failed_ = true;
   if (every_line_ || std::chrono::steady_clock::now() - last_flush_ >= kFlushEvery)
     Flush();

@@ -35,6 +35,7 @@ class TPrintLog : public TRunLog {
   bool every_line_;
   std::chrono::steady_clock::time_point last_flush_;
   bool failed_ = false;
+  std::string text_;  // the line being printed; its memory serves every line
 };
 
 }  // namespace ern::batch

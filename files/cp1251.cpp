@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "files/cp1251_table.h"
 
@@ -166,12 +168,48 @@ std::u16string ToShownUtf16(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The UTF-8 form of every byte as shown, made once: a line of the log then costs a copy a byte.
+struct ShownSequence {
+  std::uint8_t size = 0;
+  char bytes[3] = {};
+};
+
+const std::array<ShownSequence, 256>& ShownSequences() {
+  static const std::array<ShownSequence, 256> table = [] {
+    std::array<ShownSequence, 256> sequences{};
+    for (std::size_t b = 0; b < sequences.size(); ++b) {
+      std::string utf8;
+      AppendUtf8(ShownChar(static_cast<char>(b)), &utf8);
+      sequences[b].size = static_cast<std::uint8_t>(utf8.size());
+      utf8.copy(sequences[b].bytes, utf8.size());
+    }
+    return sequences;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::string ToShownUtf8(std::string_view text) {
   std::string out;
-  out.reserve(text.size() * 2);
-  for (const char c : text)
-    AppendUtf8(ShownChar(c), &out);
+  AppendShownUtf8(text, &out);
   return out;
+}
+
+void AppendShownUtf8(std::string_view text, std::string* out) {
+  const std::array<ShownSequence, 256>& sequences = ShownSequences();
+  const std::size_t start = out->size();
+  // Room for the longest form of every byte; what is not used goes at the end.
+  out->resize(start + 3 * text.size());
+  char* at = out->data() + start;
+  for (const char c : text) {
+    const ShownSequence& sequence = sequences[static_cast<unsigned char>(c)];
+    std::memcpy(at, sequence.bytes, sizeof sequence.bytes);
+    at += sequence.size;
+  }
+  out->resize(static_cast<std::size_t>(at - out->data()));
 }
 
 std::string UpperCase(std::string_view text) {

@@ -27,5 +27,7 @@ std::string UpperCase(std::string_view text);
 char16_t ShownChar(char byte);
 std::u16string ToShownUtf16(std::string_view text);
 std::string ToShownUtf8(std::string_view text);
+// The same, appended to *out.
+void AppendShownUtf8(std::string_view text, std::string* out);
 
 }  // namespace ern::cp1251

@@ -109,7 +109,8 @@ WinError KeyNameError(std::string_view key) {
   if (IsDeviceName(key.substr(0, key.find('.'))))
     return winerr::kInvalidName;
   // A longer path would be cut when it is opened, and name another file.
-  if (OutputPath(key).size() > LineFile::kMaxPath)
+  static const std::size_t kFrame = OutputPath({}).size();
+  if (kFrame + key.size() > LineFile::kMaxPath)
     return winerr::kFilenameTooLong;
   return winerr::kSuccess;
 }
@@ -158,7 +159,7 @@ void TOutputPool::BeginReport(std::string_view report_path) {
   report_path_.assign(report_path);
 }
 
-void TOutputPool::Touch(int index, const std::string& path) {
+void TOutputPool::Touch(int index) {
   const auto i = static_cast<std::size_t>(index);
   if (touched_[i])
     return;
@@ -169,20 +170,21 @@ void TOutputPool::Touch(int index, const std::string& path) {
         const auto j = static_cast<std::size_t>(k);
         // A file that cannot be looked at raises when its own slot is touched.
         if (j != i && OutFiles[j].File.GetState() == LineFile::State::Writing &&
-            Record(*slot_files_[j], OutputPath(OutFiles[j].Name), k, true))
+            Record(*slot_files_[j], OutFiles[j].Name, k, true))
           touched_[j] = true;
       }
     }
     // A slot open for writing holds the file of its key; one about to be opened holds none.
     const bool held = OutFiles[i].File.GetState() == LineFile::State::Writing;
-    Record(*slot_files_[i], path, held ? index : -1, false);
+    Record(*slot_files_[i], OutFiles[i].Name, held ? index : -1, false);
   }
   touched_[i] = true;
 }
 
-bool TOutputPool::Record(TKeyFile& file, const std::string& path, int held, bool may_fail) {
+bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool may_fail) {
   if (file.Entry == report_)
     return true;
+  std::string path = OutputPath(key);
   std::optional<LineFile::Ending> known;
   if (held >= 0) {
     known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
@@ -197,7 +199,7 @@ bool TOutputPool::Record(TKeyFile& file, const std::string& path, int held, bool
       known = file.Left;
   }
   if (known.has_value() && known->LastBlock.has_value()) {
-    journal_->RecordKnown(TJournalEntry{path, true, known->Size, *known->LastBlock});
+    journal_->RecordKnown(TJournalEntry{path, true, known->Size, std::move(*known->LastBlock)});
     file.Existed = true;
   } else {
     if (!may_fail)
@@ -208,7 +210,7 @@ bool TOutputPool::Record(TKeyFile& file, const std::string& path, int held, bool
     file.Existed = entry == nullptr || entry->Existed;
   }
   file.Entry = report_;
-  file.Path = path;
+  file.Path = std::move(path);
   recorded_.push_back(&file);
   return true;
 }
@@ -233,7 +235,7 @@ void TOutputPool::TakeEntriesAhead() {
     if (file->Ahead == report_)
       return true;
     file->Ahead = report_;
-    if (file->Entry != report_ && Record(*file, OutputPath(key), -1, true))
+    if (file->Entry != report_ && Record(*file, key, -1, true))
       ++taken;
     return taken < kMostEntriesAhead;
   });
@@ -246,9 +248,8 @@ void TOutputPool::RouteRecord(std::string_view line) {
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
     if (SameFile(slot.Name, key)) {
-      // The path is made only for the first line of the report in this slot.
       if (!touched_[static_cast<std::size_t>(i)])
-        Touch(i, OutputPath(slot.Name));
+        Touch(i);
       BeforeChange();
       slot.File.WriteLine(line, TFailure::Raise);
       return;
@@ -288,14 +289,14 @@ void TOutputPool::OpenSlot(int index, const std::string& key, TKeyFile& file,
   FilesRec& slot = OutFiles[static_cast<std::size_t>(index)];
   slot.Name = key;
   slot_files_[static_cast<std::size_t>(index)] = &file;
-  const std::string path = OutputPath(key);
   touched_[static_cast<std::size_t>(index)] = false;
-  Touch(index, path);
+  Touch(index);
   BeforeChange();
   if (file.Aside.GetState() == LineFile::State::Writing) {
     slot.File = std::move(file.Aside);
     --set_aside_;
   } else {
+    const std::string path = OutputPath(key);
     std::int32_t status = Open(slot.File, path, file);
     if (status == IoCode(winerr::kTooManyOpenFiles) && set_aside_ > 0) {
       // The system gives no more open files: those set aside make room, and fewer are kept.

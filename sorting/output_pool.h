@@ -110,7 +110,7 @@ class TOutputPool {
   // Records the slot's file in the journal once per report, before its first change. The first
   // file of a report brings the files of every slot already open with it: they are the likeliest
   // to be touched next, and one sync covers them all.
-  void Touch(int index, const std::string& path);
+  void Touch(int index);
   // Every entry taken so far is durable: the journal's sync, where an entry was taken since the
   // last one. Comes before every call that may change an output file.
   void BeforeChange() {
@@ -122,7 +122,8 @@ class TOutputPool {
   // Takes the entry of a file (raising, or giving false where may_fail), from what the pool knows
   // where it can: a file held in slot `held` (-1: none) with nothing buffered, one set aside, or
   // one it closed and finds as it left it; otherwise by looking at the file.
-  bool Record(TKeyFile& file, const std::string& path, int held, bool may_fail);
+  // The path is made from the key only where an entry is taken.
+  bool Record(TKeyFile& file, std::string_view key, int held, bool may_fail);
 
   // Opens the file into line_file (appending, or creating it where it is missing) in status
   // mode; gives the status of the open and leaves none pending.

@@ -16,10 +16,13 @@ namespace ern::posix {
 namespace {
 
 // Searches a folder for an entry whose name equals wanted without regard to case: *found gets
-// its on-disk name, or stays empty. Entries that Windows-1251 cannot write take no part. A
+// its on-disk name, or stays empty. Entries that Windows-1251 cannot write take no part. The two
+// letters of a case pair have UTF-8 forms of one length, so only names of wanted_utf8_size bytes
+// (wanted's own UTF-8 form) are converted and compared. A
 // folder that cannot be read gives its code: taking it for a folder without the name would let
 // a second file appear beside one that differs only in case, or take a file for missing.
-WinError FindVariant(const std::string& folder, std::string_view wanted, TFolderNames* names,
+WinError FindVariant(const std::string& folder, std::string_view wanted,
+                     std::size_t wanted_utf8_size, TFolderNames* names,
                      std::optional<std::string>* found) {
   found->reset();
   if (names != nullptr && names->KnownMissing(folder, wanted))
@@ -36,7 +39,7 @@ WinError FindVariant(const std::string& folder, std::string_view wanted, TFolder
       return WinErrorOf(err);
     }
     const std::string_view disk_name(e->d_name);
-    if (disk_name == "." || disk_name == "..")
+    if (disk_name.size() != wanted_utf8_size || disk_name == "." || disk_name == "..")
       continue;
     const auto w = cp1251::FromUtf8(disk_name);
     if (w && cp1251::EqualNoCase(*w, wanted)) {
@@ -197,7 +200,7 @@ WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, boo
         return WinErrorOf(errno);
       if (utf8[i] != "." && utf8[i] != "..") {
         std::optional<std::string> variant;
-        if (const WinError e = FindVariant(prefix, parts[i], names, &variant))
+        if (const WinError e = FindVariant(prefix, parts[i], utf8[i].size(), names, &variant))
           return e;
         if (variant) {
           candidate = Join(prefix, *variant);

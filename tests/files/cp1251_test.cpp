@@ -119,6 +119,19 @@ TEST(Cp1251, ToUpperAgreesWithUnicodeForEveryCyrillicLetter) {
   }
 }
 
+TEST(Cp1251, BothLettersOfACasePairHaveUtf8FormsOfOneLength) {
+  // A folder is searched for a name of another case among the names of its own UTF-8 length.
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const auto utf8 = cp1251::ToUtf8(byte);
+    const auto upper = cp1251::ToUtf8(std::string(1, cp1251::ToUpper(byte[0])));
+    ASSERT_EQ(utf8.has_value(), upper.has_value()) << "byte " << b;
+    if (utf8) {
+      EXPECT_EQ(utf8->size(), upper->size()) << "byte " << b;
+    }
+  }
+}
+
 TEST(Cp1251, EqualNoCase) {
   EXPECT_TRUE(cp1251::EqualNoCase("ОТЧЕТЫ"_w, "отчеты"_w));
   EXPECT_TRUE(cp1251::EqualNoCase("X.RPT", "x.rpt"));
