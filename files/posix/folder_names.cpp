@@ -133,7 +133,7 @@ bool TFolderNames::KnownMissing(const std::string& folder, std::string_view want
     Forget(known, true);
     known = nullptr;
   }
-  if (known == nullptr && static_cast<long long>(st.st_size) < learn_from_)
+  if (known == nullptr && static_cast<long long>(st.st_size) < learn_from_ && !AskedOften(path))
     return false;
   if (known == nullptr) {
     if (!Learn(path))
@@ -159,6 +159,7 @@ bool TFolderNames::Ready() {
     close(inotify_);
     inotify_ = -1;
     folders_.clear();
+    asks_.clear();
   }
   if (inotify_ < 0) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -167,6 +168,17 @@ bool TFolderNames::Ready() {
     owner_ = getpid();
   }
   return true;
+}
+
+bool TFolderNames::AskedOften(const std::string& path) {
+  for (auto& [asked, count] : asks_) {
+    if (asked == path)
+      return ++count >= kAsksToLearn;
+  }
+  if (asks_.size() == kMaxFolders)
+    asks_.erase(asks_.begin());
+  asks_.emplace_back(path, 1);
+  return 1 >= kAsksToLearn;
 }
 
 TFolderNames::Folder* TFolderNames::Find(const std::string& path) {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ern::posix {
@@ -28,8 +29,11 @@ class TFolderNames {
  public:
   // A smaller folder (by the size that stat gives it: on ext4 four blocks of entries, some 300
   // names) is read at every question: that is cheap, and a watch makes every write on its file
-  // system a little dearer (the kernel looks for watchers of a written file's folder).
+  // system a little dearer (the kernel looks for watchers of a written file's folder). Unless it
+  // is asked about again and again, as the new output folder of a run is for each of thousands
+  // of keys before their files are made: from the kAsksToLearn-th question on it is learned too.
   static constexpr long long kLearnFrom = 16384;
+  static constexpr int kAsksToLearn = 32;
 
   // Keeps the names of folders from that size on.
   explicit TFolderNames(long long learn_from = kLearnFrom);
@@ -54,6 +58,9 @@ class TFolderNames {
   void Forget(Folder* f, bool remove_watch);
   void ForgetAll();
   bool Learn(const std::string& path);
+  // Counts a question about a small folder; true once it has been asked about kAsksToLearn
+  // times.
+  bool AskedOften(const std::string& path);
   void Drain();
 
   mutable std::mutex mutex_;
@@ -61,6 +68,7 @@ class TFolderNames {
   int inotify_ = -1;  // the queue of events, made at the first question
   pid_t owner_ = 0;   // the process that made it
   std::vector<Folder> folders_;
+  std::vector<std::pair<std::string, int>> asks_;  // questions about small folders, by path
   long reads_ = 0;
 };
 

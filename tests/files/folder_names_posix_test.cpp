@@ -133,8 +133,9 @@ TEST_F(TFolderNames, AFolderIsReadOnceForManyMissingNames) {
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые").size(), 2100u);
 }
 
-// A small folder is read at every question rather than learned; a large one is learned once.
-TEST_F(TFolderNames, OnlyLargeFoldersAreLearned) {
+// A small folder is read at every question rather than learned, until it has been asked about
+// many times; a large one is learned at once.
+TEST_F(TFolderNames, LargeFoldersAndFoldersAskedOftenAreLearned) {
   TPosixPlatform platform;
   TScopedPlatform use(platform);
   WriteBytes("small/a.txt", "");
@@ -147,6 +148,13 @@ TEST_F(TFolderNames, OnlyLargeFoldersAreLearned) {
   EXPECT_EQ(OpenAppendCode("large\\b.txt"), 2);
   EXPECT_EQ(OpenAppendCode("large\\c.txt"), 2);
   EXPECT_EQ(platform.FolderNameReads(), reads + 1);
+  // Asked about again and again, the small folder is learned once too, and still finds a file
+  // made after that in another case.
+  for (int i = 0; i < posix::TFolderNames::kAsksToLearn; ++i)
+    EXPECT_EQ(OpenAppendCode("small\\d" + std::to_string(i) + ".txt"), 2);
+  EXPECT_EQ(platform.FolderNameReads(), reads + 2);
+  WriteBytes("small/New.txt", "");
+  EXPECT_EQ(OpenAppendCode("small\\NEW.TXT"), 0);
 }
 
 // Switched off, every missing name is answered by a read of its folder, with the same results.
