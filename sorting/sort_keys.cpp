@@ -118,32 +118,33 @@ TKeySearch::TKeySearch(const TMainState& state) : state_(state), mode_(SortModeO
     numbers_.push_back(Packed(exchange.Number1));
     numbers_.push_back(Packed(exchange.Number2));
   }
-  other_lengths_ = std::find(numbers_.begin(), numbers_.end(), kOtherLength) != numbers_.end();
+  // The numbers a line may match, in register order: those equal to its five characters and
+  // those of another length.
+  for (std::size_t j = 0; j < numbers_.size(); ++j) {
+    if (numbers_[j] == kOtherLength)
+      others_.push_back(static_cast<std::uint32_t>(j));
+    else if (numbers_[j] != kEmpty)
+      candidates_.try_emplace(numbers_[j]);
+  }
+  for (auto& [five, list] : candidates_) {
+    for (std::size_t j = 0; j < numbers_.size(); ++j) {
+      if (numbers_[j] == five || numbers_[j] == kOtherLength)
+        list.push_back(static_cast<std::uint32_t>(j));
+    }
+  }
 }
 
 void TKeySearch::ExchangeKeyInto(std::string_view line, std::string* key) const {
   const std::uint64_t five = FiveAtNumberColumn(line);
-  const std::uint64_t* const begin = numbers_.data();
-  const std::uint64_t* const end = begin + numbers_.size();
-  const std::uint64_t* at = begin;
-  for (;;) {
-    // Where every number has five characters (as the register's numbers mostly have), only
-    // the packed values need looking at: a plain search for the line's five characters.
-    at = other_lengths_ ? std::find_if(at, end,
-                                       [five](std::uint64_t packed) {
-                                         return packed == five || packed == kOtherLength;
-                                       })
-                        : std::find(at, end, five);
-    if (at == end)
-      break;
-    const auto j = static_cast<std::size_t>(at - begin);
+  const auto found = candidates_.find(five);
+  for (const std::uint32_t j : found == candidates_.end() ? others_ : found->second) {
     const TPasport& exchange = state_.Exchanges[j / 2];
     const std::string& number = j % 2 == 0 ? exchange.Number1 : exchange.Number2;
-    if (*at == five ? NoEarlierOccurrence(line, number) : OtherLengthFirstHere(line, number)) {
+    if (numbers_[j] == five ? NoEarlierOccurrence(line, number)
+                            : OtherLengthFirstHere(line, number)) {
       key->append(exchange.Site);
       return;
     }
-    ++at;
   }
   AppendFallback(line, key);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sorting/main_state.h"
@@ -28,10 +29,10 @@ std::string DateKey(std::string_view line);
 std::string SortKey(const TMainState& state, std::string_view line);
 
 // SortKey for the many lines of one run, which changes neither the register nor SortMode (the
-// state must not change while a TKeySearch of it is in use): the numbers of the register lie
-// side by side, so that the linear search of every line runs over a small block of memory, and
-// the key is written into a string whose memory serves from line to line. Gives exactly the
-// keys of SortKey.
+// state must not change while a TKeySearch of it is in use): the five characters at column 23
+// find, in one look-up, the few numbers of the register that a line can match, in register
+// order, and the key is written into a string whose memory serves from line to line. Gives
+// exactly the keys of SortKey.
 class TKeySearch {
  public:
   explicit TKeySearch(const TMainState& state);
@@ -45,7 +46,10 @@ class TKeySearch {
   // Number1 and Number2 of each exchange in register order, each packed where it has five
   // characters, else a mark that sends the test to the text itself.
   std::vector<std::uint64_t> numbers_;
-  bool other_lengths_ = false;  // some number has another length than five
+  // For each packed value of five characters, the places in numbers_ a line with those
+  // characters at column 23 may match: that value's and those of another length, in order.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> candidates_;
+  std::vector<std::uint32_t> others_;  // the places of the numbers of another length
 };
 
 }  // namespace ern

@@ -119,6 +119,39 @@ TEST(SortKey, OnlyRegisteredEntriesAreSearched) {
   EXPECT_EQ(U(key), "АТС 22222");
 }
 
+// Registers whose numbers share their first characters, repeat, are empty or of other lengths,
+// and lines that hold them at column 23 and before it: the prepared search gives the key of the
+// rules for every line.
+TEST(SortKey, PreparedSearchAgreesWithTheRulesOnMixedRegisters) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  const std::vector<std::string> numbers = {"12345", "1234",  "123456", "",  "22222",
+                                            "2222",  "12345", "54321",  "x", "222223"};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<TExchange> exchanges;
+    const std::uint32_t count = next(8);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      exchanges.push_back({"АТС" + std::to_string(i), numbers[next(numbers.size())],
+                           numbers[next(numbers.size())]});
+    }
+    const TMainState state = Register(exchanges, 0);
+    const TKeySearch search(state);
+    for (int l = 0; l < 20; ++l) {
+      std::string line =
+          Rec("01.02.2003", numbers[next(numbers.size())], numbers[next(numbers.size())]);
+      if (next(4) == 0)
+        line.replace(11, numbers[next(numbers.size())].size(), numbers[next(numbers.size())]);
+      line.resize(std::min<std::size_t>(line.size(), 20 + next(20)));
+      std::string key;
+      search.SortKeyInto(W(line), &key);
+      EXPECT_EQ(key, ExchangeKey(state, W(line))) << "round " << round << ": " << line;
+    }
+  }
+}
+
 TEST(SortKey, PartsAreTheKeysOfTheirModes) {
   const TMainState state = Register({kNorth}, 2);
   const std::string line = W(Rec("31.12.1999", "12345", "tail"));
