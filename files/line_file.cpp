@@ -315,12 +315,27 @@ void LineFile::Track(const char* bytes, std::size_t size) {
 }
 
 std::optional<LineFile::Ending> LineFile::KnownEnd() const {
-  if (state_ != State::Writing || !disk_ || fill_ != 0)
+  if (state_ != State::Writing || !disk_)
     return std::nullopt;
-  const std::uint64_t block = end_ < kBufferSize ? end_ : kBufferSize;
-  if (known_.size() != block)
+  const std::uint64_t size = end_ + fill_;
+  const std::uint64_t block = size < kBufferSize ? size : kBufferSize;
+  // The buffer holds fewer than 128 bytes: the bytes before them come from what is known of the
+  // bytes handed over.
+  const std::uint64_t handed = block - fill_;
+  if (known_.size() < handed)
     return std::nullopt;
-  return Ending{end_, mark_free_from_ <= end_ - block, known_};
+  std::string last(known_, known_.size() - static_cast<std::size_t>(handed));
+  last.append(buffer_, fill_);
+  std::uint64_t mark_free_from = mark_free_from_;
+  if (const void* mark = std::memchr(buffer_, kEndMark, fill_); mark != nullptr) {
+    for (std::size_t i = fill_; i > 0; --i) {
+      if (buffer_[i - 1] == kEndMark) {
+        mark_free_from = end_ + i;
+        break;
+      }
+    }
+  }
+  return Ending{size, mark_free_from <= size - block, std::move(last)};
 }
 
 bool LineFile::Put(const char* bytes, std::size_t size) {

@@ -74,10 +74,14 @@ class LineFile {
   State GetState() const { return state_; }
   // How the last CloseFile left the disk file this LineFile wrote; empty where it wrote none.
   const std::optional<Ending>& LastEnding() const { return ending_; }
-  // Open for writing a disk file with nothing buffered: its size and its last min(128, size)
-  // bytes, as this LineFile knows them from what it read at the open and wrote since; empty
-  // where it does not know them all.
+  // Open for writing a disk file: its size and its last min(128, size) bytes as they stand once
+  // the buffered bytes are handed over, as this LineFile knows them from what it read at the open
+  // and wrote since; empty where it does not know them all.
   std::optional<Ending> KnownEnd() const;
+  // Open for writing: the bytes in the buffer, not yet handed over.
+  std::string_view Buffered() const {
+    return state_ == State::Writing ? std::string_view(buffer_, fill_) : std::string_view();
+  }
   // The platform's handle while open for writing: for making many files durable in one call
   // (TPlatform::FlushFiles) after Flush.
   TPlatform::Handle WritingHandle() const { return handle_; }

@@ -9,6 +9,7 @@
 
 #include "files/cp1251.h"
 #include "files/texts.h"
+#include "sorting/journal_restore.h"
 #include "sorting/report_scan.h"
 #include "sorting/sort_keys.h"
 
@@ -181,33 +182,64 @@ void TOutputPool::Touch(int index) {
   touched_[i] = true;
 }
 
+LineFile* TOutputPool::HeldFile(TKeyFile& file, int held) {
+  if (held >= 0)
+    return &OutFiles[static_cast<std::size_t>(held)].File;
+  if (file.Aside.GetState() == LineFile::State::Writing)
+    return &file.Aside;
+  for (int i = 0; i < OutCount; ++i) {
+    LineFile& in_slot = OutFiles[static_cast<std::size_t>(i)].File;
+    if (slot_files_[static_cast<std::size_t>(i)] == &file &&
+        in_slot.GetState() == LineFile::State::Writing)
+      return &in_slot;
+  }
+  return nullptr;
+}
+
 bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool may_fail) {
   if (file.Entry == report_)
     return true;
   std::string path = OutputPath(key);
-  std::optional<LineFile::Ending> known;
-  if (held >= 0) {
-    known = OutFiles[static_cast<std::size_t>(held)].File.KnownEnd();
-  } else if (file.Aside.GetState() == LineFile::State::Writing) {
-    known = file.Aside.KnownEnd();
+  std::optional<TJournalEntry> entry;
+  if (const LineFile* open = HeldFile(file, held)) {
+    // The file as the pool holds it: what the reports before this one left in it, on disk and
+    // in its buffer alike.
+    if (std::optional<LineFile::Ending> known = open->KnownEnd();
+        known.has_value() && known->LastBlock.has_value()) {
+      entry = TJournalEntry{path, true, known->Size, std::move(*known->LastBlock)};
+    } else {
+      // Where it does not know its last bytes: what the disk holds, and the buffer after it.
+      try {
+        entry = InspectFile(path);
+      } catch (const IoError&) {
+        if (may_fail)
+          return false;
+        throw;
+      }
+      const std::string_view buffered = open->Buffered();
+      entry->OldSize += buffered.size();
+      entry->OldTail.append(buffered);
+      if (entry->OldTail.size() > TJournalEntry::kTailSize)
+        entry->OldTail.erase(0, entry->OldTail.size() - TJournalEntry::kTailSize);
+    }
   } else if (file.Left.has_value() && file.Left->LastBlock.has_value()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
     std::uint64_t size = 0;
     TFileIdentity identity;
     if (ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
         size == file.Left->Size)
-      known = file.Left;
+      entry = TJournalEntry{path, true, file.Left->Size, *file.Left->LastBlock};
   }
-  if (known.has_value() && known->LastBlock.has_value()) {
-    journal_->RecordKnown(TJournalEntry{path, true, known->Size, std::move(*known->LastBlock)});
+  if (entry.has_value()) {
+    journal_->RecordKnown(std::move(*entry));
     file.Existed = true;
   } else {
     if (!may_fail)
       journal_->Record(path);
     else if (!journal_->TryRecord(path))
       return false;
-    const TJournalEntry* entry = journal_->Find(path);
-    file.Existed = entry == nullptr || entry->Existed;
+    const TJournalEntry* recorded = journal_->Find(path);
+    file.Existed = recorded == nullptr || recorded->Existed;
   }
   file.Entry = report_;
   file.Path = std::move(path);
@@ -336,9 +368,21 @@ void TOutputPool::Release(int index) {
     ++set_aside_;
     return;
   }
-  replaced.CloseFile(TFailure::Raise);
+  CloseHolding(replaced, file);
   if (replaced.LastEnding().has_value())
     file.Left = *replaced.LastEnding();
+}
+
+void TOutputPool::CloseHolding(LineFile& line_file, const TKeyFile& file) {
+  // Bytes that no entry of this report covers are those of a report before it.
+  const bool earlier = file.Entry != report_ && !line_file.Buffered().empty();
+  try {
+    line_file.CloseFile(TFailure::Raise);
+  } catch (const IoError&) {
+    if (earlier)
+      earlier_bytes_lost_ = true;
+    throw;
+  }
 }
 
 void TOutputPool::CloseSetAside() {
@@ -347,7 +391,7 @@ void TOutputPool::CloseSetAside() {
     if (file.Aside.GetState() != LineFile::State::Writing)
       continue;
     try {
-      file.Aside.CloseFile(TFailure::Raise);
+      CloseHolding(file.Aside, file);
     } catch (...) {
       if (!first)
         first = std::current_exception();
@@ -367,15 +411,7 @@ void TOutputPool::FinishReport() {
   if (journal_ == nullptr || journal_->Entries().empty())
     return;
   BeforeChange();
-  for (int i = 0; i < OutCount; ++i) {
-    FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
-    if (touched_[static_cast<std::size_t>(i)] && slot.File.GetState() == LineFile::State::Writing)
-      slot.File.Flush(TFailure::Raise);
-  }
-  // Only files that this report recorded hold buffered bytes.
   for (TKeyFile* file : recorded_) {
-    if (file->Aside.GetState() == LineFile::State::Writing)
-      file->Aside.Flush(TFailure::Raise);
     if (!file->InBatch) {
       file->InBatch = true;
       batch_.push_back(file);
@@ -423,33 +459,43 @@ void TOutputPool::End() {
   CloseSetAside();
 }
 
-void TOutputPool::CloseQuietly() {
+bool TOutputPool::CloseQuietly() {
   // Buffered bytes may reach their files only where the entries of those files are durable;
-  // otherwise the files are let go without them (the report is taken back either way).
+  // otherwise the files this report has entries for are let go without them (the report is taken
+  // back either way, and the tails of its entries hold what the reports before it had buffered).
   bool entries_durable = true;
   try {
     BeforeChange();
   } catch (...) {
     entries_durable = false;
   }
-  const auto close = [entries_durable](LineFile& file) {
-    if (!entries_durable) {
-      file.Abandon();
+  bool kept = !earlier_bytes_lost_;
+  const auto close = [&](LineFile& line_file, const TKeyFile* file) {
+    const bool this_report = file != nullptr && file->Entry == report_;
+    if (!entries_durable && this_report) {
+      line_file.Abandon();
       return;
     }
+    const bool earlier = !this_report && !line_file.Buffered().empty();
     // A close whose hand-over fails leaves the file open with an empty buffer: the second one
     // releases it.
-    for (int attempt = 0; attempt < 2 && file.GetState() != LineFile::State::Closed; ++attempt)
-      file.CloseFile(TFailure::Status);
+    for (int attempt = 0; attempt < 2 && line_file.GetState() != LineFile::State::Closed;
+         ++attempt) {
+      IoStatus();
+      line_file.CloseFile(TFailure::Status);
+      if (IoStatus() != 0 && earlier)
+        kept = false;
+    }
   };
-  for (FilesRec& slot : OutFiles)
-    close(slot.File);
+  for (std::size_t i = 0; i < OutFiles.size(); ++i)
+    close(OutFiles[i].File, slot_files_[i]);
   for (auto& [folded, file] : files_) {
     if (file.Aside.GetState() != LineFile::State::Closed)
-      close(file.Aside);
+      close(file.Aside, &file);
   }
   set_aside_ = 0;
   IoStatus();
+  return kept;
 }
 
 }  // namespace ern

@@ -4,11 +4,14 @@
 // A replaced slot's file is set aside, still open with its buffer, rather than handed over and
 // closed at once: with thousands of keys nearly every line replaces a slot, and closing and
 // reopening the same files again and again was most of a run's cost. When its key comes back the
-// file returns to a slot as it was. What is set aside is handed over at the end of each report,
-// made durable with the batch, and closed at the end of the run (or on the error path), so the
-// files hold the same bytes at the same points of the run as if each had been closed at its
-// replacement. At most kMostSetAside files are set aside; beyond that, and where the system
-// gives no more open files, a replaced file is closed at once as before.
+// file returns to a slot as it was. A file set aside or in a slot keeps its buffered bytes from
+// report to report (handing them over at the end of each report cost a write for nearly every
+// file of a report): the next report's entry takes the file as the pool holds it, its bytes on
+// disk and in the buffer, and the buffer holds fewer than the 128 bytes of the entry's tail, so
+// putting the tail back puts those bytes back too, whether or not they had reached the disk.
+// Everything is handed over and made durable with the batch, and closed at the end of the run
+// (or on the error path). At most kMostSetAside files are set aside; beyond that, and where the
+// system gives no more open files, a replaced file is closed at once as before.
 #pragma once
 
 #include <array>
@@ -70,17 +73,19 @@ class TOutputPool {
   // share one slot. A key that cannot name a file raises IoError (CheckKeyName, with the output
   // path) before anything is opened, closed or drawn.
   void RouteRecord(std::string_view line);
-  // The report is read to its end: its entries are durable, and the buffered bytes of the slots
-  // it wrote are handed over, so that the files on disk hold what the next report's entries
-  // must see. Raises IoError.
+  // The report is read to its end: its entries are durable, and the files it recorded belong to
+  // the batch. Raises IoError.
   void FinishReport();
   // The batch of reports is about to be archived: every file its reports changed is made
   // durable, in one platform call (TPlatform::FlushFiles). Raises IoError.
   void MakeBatchDurable();
   // Closes every slot in use, in index order, raising on the first failure.
   void End();
-  // The error path: closes every open slot, whatever fails; leaves no status pending.
-  void CloseQuietly();
+  // The error path: closes every open slot and every file set aside, whatever fails; leaves no
+  // status pending. False where bytes of a report before the one under way may not have reached
+  // their files (a hand-over failed where no entry of this report covers them): then the reports
+  // of the batch cannot be archived, and the batch is taken back whole.
+  bool CloseQuietly();
 
   std::array<FilesRec, kSlots> OutFiles;
   int OutCount = 0;
@@ -124,6 +129,11 @@ class TOutputPool {
   // one it closed and finds as it left it; otherwise by looking at the file.
   // The path is made from the key only where an entry is taken.
   bool Record(TKeyFile& file, std::string_view key, int held, bool may_fail);
+  // The file's LineFile where the pool holds it open: in slot held, set aside, or in a slot.
+  LineFile* HeldFile(TKeyFile& file, int held);
+  // CloseFile in raising mode of a file the pool holds, noting where bytes of a report before
+  // this one are lost with it.
+  void CloseHolding(LineFile& line_file, const TKeyFile& file);
 
   // Opens the file into line_file (appending, or creating it where it is missing) in status
   // mode; gives the status of the open and leaves none pending.
@@ -154,6 +164,7 @@ class TOutputPool {
   // The files set aside (see the top of this header): how many, and how many may be.
   std::size_t set_aside_ = 0;
   std::size_t most_set_aside_ = kMostSetAside;
+  bool earlier_bytes_lost_ = false;  // see CloseQuietly
   // The files that have an entry in the report under way, and those the batch's reports changed.
   std::vector<TKeyFile*> recorded_;
   std::vector<TKeyFile*> batch_;

@@ -3,8 +3,9 @@
 // that did not reach the archive can be taken back (the restore needs nothing but the entries).
 //
 // An entry is taken before the report first touches a file (opens it, or writes to a slot that
-// was open already); at that moment the file on disk holds exactly what the reports before it
-// left, because the pool hands every buffered byte over at the end of each report. A run keeps
+// was open already), as the reports before it left the file: for a file the pool holds open, its
+// bytes on disk and the fewer than 128 still in its buffer, which the entry's tail holds, so that
+// putting the tail back also puts back buffered bytes that never reached the disk. A run keeps
 // the batch in the hidden file "ОТЧЕТЫ\.journal" (journal_format.h): each entry is written there
 // when it is taken and made durable (Commit, one sync for every entry written since the last)
 // before the first byte of its file changes, so that the recovery at the next start can put the

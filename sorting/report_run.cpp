@@ -207,8 +207,16 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
     // The error that ended the run is the one that leaves it; what fails while cleaning up
     // leaves no trace. The report in progress is taken back; the reports before it in the batch
     // are archived with their lines.
-    pool.CloseQuietly();
-    if (journal.TakeBackReport()) {
+    if (!pool.CloseQuietly()) {
+      // Lines of the reports before it may be missing from their files: none of the batch can
+      // be archived, and the recovery takes it back whole (or the next start does).
+      batch.Clear();
+      journal.Release();
+      try {
+        RecoverReports(log);
+      } catch (...) {
+      }
+    } else if (journal.TakeBackReport()) {
       try {
         ArchiveBatch(batch, pool, journal, log);
       } catch (...) {

@@ -112,6 +112,48 @@ TEST_F(LineFileWrite, DestroyedWithoutCloseLosesOnlyTheBufferedBytes) {
   g.CloseFile();
 }
 
+// The end a file will have once its buffer is handed over: its size and its last 128 bytes,
+// from what was read at the open and written since, the buffer included.
+TEST_F(LineFileWrite, KnownEndCountsTheBufferedBytes) {
+  const std::string old = std::string(150, 'o');
+  WriteBytes("out.txt", old);
+  LineFile f;
+  f.OpenAppend("out.txt");
+  f.WriteLine("abc");  // buffered
+  auto end = f.KnownEnd();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->Size, 155u);
+  EXPECT_EQ(end->LastBlock, std::string(123, 'o') + "abc\r\n");
+  EXPECT_EQ(f.Buffered(), "abc\r\n");
+  EXPECT_EQ(ReadBytes("out.txt"), old);
+  f.WriteLine(std::string(130, 'n'));  // 128 bytes handed over, 7 buffered
+  end = f.KnownEnd();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->Size, 155u + 132u);
+  EXPECT_EQ(end->LastBlock, std::string(126, 'n') + "\r\n");
+  f.CloseFile();
+  EXPECT_EQ(ReadBytes("out.txt").size(), end->Size);
+  EXPECT_EQ(ReadBytes("out.txt").substr(end->Size - 128), *end->LastBlock);
+}
+
+// A file cut at an end mark in its last block knows only the bytes of that block before the
+// mark (107 here, not 128): its end is known again once the bytes written make up for the rest.
+TEST_F(LineFileWrite, KnownEndAfterAnEndMarkNeedsTheBytesWrittenSince) {
+  WriteBytes("out.txt", std::string(200, 'o') + "\x1A" + std::string(20, 'x'));
+  LineFile f;
+  f.OpenAppend("out.txt");
+  EXPECT_FALSE(f.KnownEnd().has_value());
+  f.WriteLine(std::string(17, 'a'));  // 19 bytes buffered: 126 of the last 128 known
+  EXPECT_FALSE(f.KnownEnd().has_value());
+  f.WriteLine("");  // 21 bytes buffered
+  const auto end = f.KnownEnd();
+  ASSERT_TRUE(end.has_value());
+  f.CloseFile();
+  const std::string bytes = ReadBytes("out.txt");
+  EXPECT_EQ(bytes.size(), end->Size);
+  EXPECT_EQ(bytes.substr(bytes.size() - 128), *end->LastBlock);
+}
+
 struct AppendCase {
   const char* title;
   std::string before;

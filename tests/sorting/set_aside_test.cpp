@@ -122,13 +122,16 @@ TEST(SetAside, ASystemOutOfOpenFilesOnlyMakesItSetFewerAside) {
 }
 
 // A log that makes the nth write from the start of one report on fail with a full disk (none
-// where nth is 0), and notes how many writes had been made when that report began.
+// where nth is 0), and notes how many writes had been made when that report began and when the
+// reports were all read (the batch's end follows: its files are handed over and made durable).
 class FailingLog : public TMemoryLog {
  public:
   FailingLog(TFaultPlatform& faults, std::string report, std::uint64_t nth)
       : faults_(faults), report_(std::move(report)), nth_(nth) {}
   void Append(std::string_view line) override {
     TMemoryLog::Append(line);
+    if (U(line).starts_with("Обработано файлов отчетов"))
+      WritesRead = faults_.Calls(TFaultPlatform::Op::Write);
     if (U(line) != "----- Обработка " + report_)
       return;
     WritesBefore = faults_.Calls(TFaultPlatform::Op::Write);
@@ -136,6 +139,7 @@ class FailingLog : public TMemoryLog {
       faults_.FailAt(TFaultPlatform::Op::Write, nth_, winerr::kDiskFull);
   }
   std::uint64_t WritesBefore = 0;
+  std::uint64_t WritesRead = 0;
 
  private:
   TFaultPlatform& faults_;
@@ -143,9 +147,13 @@ class FailingLog : public TMemoryLog {
   std::uint64_t nth_;
 };
 
-// Two reports of the same keys; the second one's nth write fails (none where nth is 0). Gives the
-// writes of the second report.
-std::uint64_t RunFailing(std::uint64_t nth) {
+struct Writes {
+  std::uint64_t Reading = 0;  // of the second report, while it is read
+  std::uint64_t All = 0;      // from the start of the second report to the end of the run
+};
+
+// Two reports of the same keys; the second one's nth write fails (none where nth is 0).
+Writes RunFailing(std::uint64_t nth) {
   MakeReportFolders();
   WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
   WriteBytes(Pending("r1.rpt"), FileOf(ReportLines(1)));
@@ -157,38 +165,150 @@ std::uint64_t RunFailing(std::uint64_t nth) {
     ProcessReports(Register(Exchanges(), 2), log);
   else
     EXPECT_THROW(ProcessReports(Register(Exchanges(), 2), log), IoError);
-  return platform.Calls(TFaultPlatform::Op::Write) - log.WritesBefore;
+  return {log.WritesRead - log.WritesBefore,
+          platform.Calls(TFaultPlatform::Op::Write) - log.WritesBefore};
+}
+
+// The output files of a run over the reports, from an empty folder.
+std::map<std::string, std::string> OutputsOf(int reports) {
+  TWorkFolder folder;
+  MakeReportFolders();
+  for (int report = 0; report < reports; ++report)
+    WriteBytes(Pending("r" + std::to_string(report) + ".rpt"), FileOf(ReportLines(report)));
+  SetRandomState(0);
+  TMemoryLog log;
+  ProcessReports(Register(Exchanges(), 2), log);
+  return OutputFiles();
 }
 
 // The second report fails, at one write after another (of the journal and of output files), after
-// the first one's lines went into files now set aside: the first report is archived with every
-// one of its lines, the second is taken back whole.
+// the first one's lines went into files now set aside, some still in their buffers. While it is
+// read, the first report is archived with every one of its lines and the second is taken back
+// whole; at the batch's end, where the first report's last bytes are handed over too, the batch
+// is taken back whole. Either way the next run leaves every line exactly once.
 TEST(SetAside, AFailedReportLeavesTheLinesOfTheReportBeforeIt) {
-  std::map<std::string, std::string> first_alone;
-  {
-    TWorkFolder folder;
-    MakeReportFolders();
-    WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
-    SetRandomState(0);
-    TMemoryLog log;
-    ProcessReports(Register(Exchanges(), 2), log);
-    first_alone = OutputFiles();
-  }
-  std::uint64_t writes = 0;
+  const std::map<std::string, std::string> first_alone = OutputsOf(1);
+  const std::map<std::string, std::string> both = OutputsOf(2);
+  Writes writes;
   {
     TWorkFolder folder;
     writes = RunFailing(0);
   }
-  ASSERT_GT(writes, 8u);
+  ASSERT_GT(writes.Reading, 8u);
+  ASSERT_GT(writes.All, writes.Reading);
+  const std::uint64_t read = writes.Reading;
   for (const std::uint64_t nth :
-       {std::uint64_t{1}, std::uint64_t{2}, writes / 4, writes / 2, writes * 3 / 4, writes}) {
-    SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes));
+       {std::uint64_t{1}, std::uint64_t{2}, read / 4, read / 2, read * 3 / 4, read, read + 1,
+        (read + writes.All) / 2, writes.All}) {
+    SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes.All) + ", " +
+                 std::to_string(read) + " while the report is read");
     TWorkFolder folder;
     RunFailing(nth);
-    EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), std::vector<std::string>{"r0.rpt"});
     EXPECT_TRUE(Exists(Pending("r1.rpt")));
-    EXPECT_EQ(OutputFiles(), first_alone);
+    if (nth <= read) {
+      EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), std::vector<std::string>{"r0.rpt"});
+      EXPECT_EQ(OutputFiles(), first_alone);
+    } else {
+      EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), std::vector<std::string>{});
+      EXPECT_TRUE(Exists(Pending("r0.rpt")));
+      EXPECT_EQ(OutputFiles(), (std::map<std::string, std::string>{}));
+    }
+    TMemoryLog again;
+    ProcessReports(Register(Exchanges(), 2), again);
+    EXPECT_EQ(OutputFiles(), both);
   }
+}
+
+// A full disk refuses the bytes the first report left in the buffers of files that the second
+// report has not touched when it fails, while bytes written over old ones still go (as a restore
+// writes them): the first report cannot be archived without those bytes, so the batch is taken
+// back whole, and the next run leaves every line exactly once.
+class AppendsRefused : public OpenFiles {
+ public:
+  AppendsRefused() : OpenFiles(1000, SIZE_MAX) {}
+  void RefuseFrom(std::uint64_t nth) { refuse_from_ = nth; }
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
+                Handle* out) override {
+    const WinError e = OpenFiles::Open(path, access, creation, out);
+    if (!e && refusing_)
+      opened_after_.insert(*out);
+    return e;
+  }
+  WinError Write(Handle h, const char* buf, std::uint32_t size) override {
+    if (refuse_from_ > 0 && ++writes_ >= refuse_from_)
+      refusing_ = true;
+    if (refusing_ && opened_after_.count(h) == 0)
+      return winerr::kDiskFull;
+    return OpenFiles::Write(h, buf, size);
+  }
+
+ private:
+  std::uint64_t refuse_from_ = 0;
+  std::uint64_t writes_ = 0;
+  bool refusing_ = false;
+  std::set<Handle> opened_after_;
+};
+
+// The first report begins with lines of dates that the second report does not have: their files
+// are set aside, their last bytes still buffered, and the second report takes no entry for them.
+std::vector<std::string> FirstReportWithDatesOfItsOwn() {
+  std::vector<std::string> lines;
+  for (int day = 10; day < 16; ++day)
+    lines.push_back(Rec(std::to_string(day) + ".12.2023", "11111", " own"));
+  for (const std::string& line : ReportLines(0))
+    lines.push_back(line);
+  return lines;
+}
+
+void WriteTwoReports() {
+  MakeReportFolders();
+  WriteBytes(Pending("r0.rpt"), FileOf(FirstReportWithDatesOfItsOwn()));
+  WriteBytes(Pending("r1.rpt"), FileOf(ReportLines(1)));
+  SetRandomState(0);
+}
+
+TEST(SetAside, AFullDiskThatKeepsTheFirstReportsLastBytesTakesTheBatchBack) {
+  std::map<std::string, std::string> both;
+  {
+    TWorkFolder folder;
+    WriteTwoReports();
+    TMemoryLog log;
+    ProcessReports(Register(Exchanges(), 2), log);
+    both = OutputFiles();
+  }
+  TWorkFolder folder;
+  WriteTwoReports();
+  {
+    AppendsRefused platform;
+    TScopedPlatform use(platform);
+    // Refused from the second report's first replacement on: by then its journal entries are
+    // durable.
+    class Arm : public TMemoryLog {
+     public:
+      explicit Arm(AppendsRefused& p) : p_(p) {}
+      void Append(std::string_view line) override {
+        TMemoryLog::Append(line);
+        if (U(line) == "----- Обработка r1.rpt")
+          seen_r1_ = true;
+        if (seen_r1_ && U(line).starts_with("Заменен")) {
+          seen_r1_ = false;
+          p_.RefuseFrom(1);
+        }
+      }
+
+     private:
+      AppendsRefused& p_;
+      bool seen_r1_ = false;
+    } arm(platform);
+    EXPECT_THROW(ProcessReports(Register(Exchanges(), 2), arm), IoError);
+  }
+  EXPECT_TRUE(Exists(Pending("r0.rpt")));
+  EXPECT_TRUE(Exists(Pending("r1.rpt")));
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), std::vector<std::string>{});
+  TMemoryLog again;
+  ProcessReports(Register(Exchanges(), 2), again);
+  EXPECT_EQ(OutputFiles(), both);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"r0.rpt", "r1.rpt"}));
 }
 
 }  // namespace
