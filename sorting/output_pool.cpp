@@ -165,16 +165,7 @@ void TOutputPool::Touch(int index) {
   if (touched_[i])
     return;
   if (journal_ != nullptr) {
-    if (!open_slots_taken_) {
-      open_slots_taken_ = true;
-      for (int k = 0; k < OutCount; ++k) {
-        const auto j = static_cast<std::size_t>(k);
-        // A file that cannot be looked at raises when its own slot is touched.
-        if (j != i && OutFiles[j].File.GetState() == LineFile::State::Writing &&
-            Record(*slot_files_[j], OutFiles[j].Name, k, true))
-          touched_[j] = true;
-      }
-    }
+    TakeOpenSlots(index);
     // A slot open for writing holds the file of its key; one about to be opened holds none.
     const bool held = OutFiles[i].File.GetState() == LineFile::State::Writing;
     Record(*slot_files_[i], OutFiles[i].Name, held ? index : -1, false);
@@ -247,8 +238,22 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
   return true;
 }
 
+void TOutputPool::TakeOpenSlots(int except) {
+  if (open_slots_taken_)
+    return;
+  open_slots_taken_ = true;
+  for (int k = 0; k < OutCount; ++k) {
+    const auto j = static_cast<std::size_t>(k);
+    // A file that cannot be looked at raises when its own slot is touched.
+    if (k != except && OutFiles[j].File.GetState() == LineFile::State::Writing &&
+        Record(*slot_files_[j], OutFiles[j].Name, k, true))
+      touched_[j] = true;
+  }
+}
+
 void TOutputPool::TakeEntriesAhead() {
   read_ahead_ = true;
+  TakeOpenSlots(-1);
   std::string key;
   std::size_t taken = 0;
   TReportScan::EachLine(report_path_, [&](std::string_view line) {

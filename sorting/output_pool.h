@@ -122,7 +122,10 @@ class TOutputPool {
     if (journal_ != nullptr)
       journal_->Commit();
   }
-  // Reads the report ahead and takes the entries of every file its record lines go to.
+  // Takes the entries of the files of the open slots (but the slot except), once per report.
+  void TakeOpenSlots(int except);
+  // Reads the report ahead and takes the entries of the open slots' files and of every file its
+  // record lines go to: at the report's first replacement, so that one sync covers them.
   void TakeEntriesAhead();
   // Takes the entry of a file (raising, or giving false where may_fail), from what the pool knows
   // where it can: a file held in slot `held` (-1: none) with nothing buffered, one set aside, or
