@@ -213,10 +213,16 @@ void AppendShownUtf8(std::string_view text, std::string* out) {
 }
 
 std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    c = ToUpper(c);
+  std::string upper;
+  UpperCaseInto(text, &upper);
   return upper;
+}
+
+void UpperCaseInto(std::string_view text, std::string* upper) {
+  upper->resize(text.size());
+  char* out = upper->data();
+  for (const char c : text)
+    *out++ = kUpper[static_cast<unsigned char>(c)];
 }
 
 }  // namespace ern::cp1251

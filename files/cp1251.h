@@ -20,6 +20,8 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // The text with every letter in upper case: texts that are equal without regard to case give
 // one string (the key of a name, as the file system compares names).
 std::string UpperCase(std::string_view text);
+// The same into *upper, whose memory then serves from text to text.
+void UpperCaseInto(std::string_view text, std::string* upper);
 
 // Windows-1251 text as a screen or a console shows it, losing none: the one byte that the code
 // page leaves undefined (0x98) becomes the code point of the same number, U+0098, so a name that

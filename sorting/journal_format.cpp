@@ -54,17 +54,24 @@ void Seal(std::string* out, std::size_t start, std::optional<std::uint64_t> batc
   out->push_back('\n');
 }
 
+void AppendEntryLine(std::string* out, std::optional<std::uint64_t> batch,
+                     const TJournalEntry& entry) {
+  const std::size_t start = out->size();
+  out->append(kEntryTag);
+  out->push_back(entry.Existed ? '1' : '0');
+  out->push_back(' ');
+  AppendNumber(out, entry.OldSize);
+  out->push_back(' ');
+  AppendField(out, entry.Path);
+  out->push_back(' ');
+  AppendField(out, entry.OldTail);
+  out->push_back(' ');
+  Seal(out, start, batch);
+}
+
 std::string EntryLine(std::optional<std::uint64_t> batch, const TJournalEntry& entry) {
-  std::string out(kEntryTag);
-  out.push_back(entry.Existed ? '1' : '0');
-  out.push_back(' ');
-  AppendNumber(&out, entry.OldSize);
-  out.push_back(' ');
-  AppendField(&out, entry.Path);
-  out.push_back(' ');
-  AppendField(&out, entry.OldTail);
-  out.push_back(' ');
-  Seal(&out, 0, batch);
+  std::string out;
+  AppendEntryLine(&out, batch, entry);
   return out;
 }
 
@@ -179,6 +186,10 @@ std::string JournalReportLine(std::uint64_t batch, std::string_view report_name,
 
 std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry) {
   return EntryLine(batch, entry);
+}
+
+void AppendJournalEntryLine(std::string* out, std::uint64_t batch, const TJournalEntry& entry) {
+  AppendEntryLine(out, batch, entry);
 }
 
 std::string JournalBytes(std::uint64_t batch, const std::vector<TJournalReport>& reports) {

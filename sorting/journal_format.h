@@ -65,6 +65,8 @@ std::string JournalHeader(std::uint64_t batch);
 std::string JournalReportLine(std::uint64_t batch, std::string_view report_name,
                               const TReportIdentity& identity);
 std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry);
+// The same, appended to *out.
+void AppendJournalEntryLine(std::string* out, std::uint64_t batch, const TJournalEntry& entry);
 // The whole byte form of a batch.
 std::string JournalBytes(std::uint64_t batch, const std::vector<TJournalReport>& reports);
 // The byte form of the first version, one report named only (its journals are still read).

@@ -127,15 +127,13 @@ TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* 
     : log_(log), journal_(journal), search_(state) {}
 
 TOutputPool::TKeyFile* TOutputPool::Find(std::string_view key) {
-  folded_.resize(key.size());
-  std::transform(key.begin(), key.end(), folded_.begin(), cp1251::ToUpper);
+  cp1251::UpperCaseInto(key, &folded_);
   const auto it = files_.find(folded_);
   return it == files_.end() ? nullptr : &it->second;
 }
 
 TOutputPool::TKeyFile& TOutputPool::Make(std::string_view key) {
-  folded_.resize(key.size());
-  std::transform(key.begin(), key.end(), folded_.begin(), cp1251::ToUpper);
+  cp1251::UpperCaseInto(key, &folded_);
   return files_.try_emplace(folded_).first->second;
 }
 

@@ -64,24 +64,28 @@ bool TReportJournal::TryRecord(std::string_view path) {
 }
 
 void TReportJournal::RecordKnown(TJournalEntry entry) {
-  std::string upper = cp1251::UpperCase(entry.Path);
-  if (recorded_.count(upper) != 0)
+  const auto [at, taken] = recorded_.try_emplace(cp1251::UpperCase(entry.Path), entries_.size());
+  if (!taken)
     return;
-  Write(JournalEntryLine(batch_, entry));
-  recorded_.emplace(std::move(upper), entries_.size());
+  try {
+    Write(entry);
+  } catch (...) {
+    recorded_.erase(at);
+    throw;
+  }
   entries_.push_back(std::move(entry));
 }
 
-void TReportJournal::Write(std::string_view entry_line) {
+void TReportJournal::Write(const TJournalEntry& entry) {
   if (file_ == nullptr)
     return;
-  std::string bytes;
+  line_.clear();
   if (!batch_written_)
-    bytes = JournalHeader(batch_);
+    line_ = JournalHeader(batch_);
   if (!report_written_)
-    bytes += JournalReportLine(batch_, report_name_, identity_);
-  bytes += entry_line;
-  file_->Append(bytes);
+    line_ += JournalReportLine(batch_, report_name_, identity_);
+  AppendJournalEntryLine(&line_, batch_, entry);
+  file_->Append(line_);
   batch_written_ = true;
   report_written_ = true;
 }

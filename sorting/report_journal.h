@@ -86,7 +86,9 @@ class TReportJournal {
   std::uint64_t Batch() const { return batch_; }
 
  private:
-  void Write(std::string_view entry_line);
+  // Appends the entry's line to the file, after the batch's and the report's first lines where
+  // they are not there yet.
+  void Write(const TJournalEntry& entry);
 
   TJournalFile* file_ = nullptr;  // null: in memory only
   std::uint64_t batch_ = 0;
@@ -97,6 +99,7 @@ class TReportJournal {
   std::vector<TJournalEntry> entries_;
   // The entries by their paths in upper case.
   std::unordered_map<std::string, std::size_t> recorded_;
+  std::string line_;  // the bytes being appended; its memory serves every entry
 };
 
 }  // namespace ern
