@@ -118,15 +118,22 @@ TFolderNames::~TFolderNames() {
     close(inotify_);
 }
 
-bool TFolderNames::KnownMissing(const std::string& folder, std::string_view wanted) {
+bool TFolderNames::KnownMissing(const std::string& folder, std::string_view wanted,
+                                const struct stat* folder_stat) {
   const std::lock_guard<std::mutex> guard(mutex_);
   if (!Ready())
     return false;
   const std::string path = folder.empty() ? std::string(".") : folder;
   // What changed since the last question comes first, then the folder behind the path now.
   Drain();
+  // A folder replaced after the caller's stat shows by the events just taken (its watch reports
+  // it moved or gone), as one replaced after a stat here would show at the next question.
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (folder_stat != nullptr)
+    st = *folder_stat;
+  else if (stat(path.c_str(), &st) != 0)
+    return false;
+  if (!S_ISDIR(st.st_mode))
     return false;
   Folder* known = Find(path);
   if (known != nullptr && (known->dev != st.st_dev || known->ino != st.st_ino)) {

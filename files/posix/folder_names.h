@@ -15,6 +15,7 @@
 // so a child starts afresh with a queue of its own.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <mutex>
@@ -43,8 +44,10 @@ class TFolderNames {
 
   // True when the folder (a path for the system calls; "" is the working directory) is known to
   // hold no entry whose name equals wanted (Windows-1251) without regard to case. False: not
-  // known, the caller reads the folder.
-  bool KnownMissing(const std::string& folder, std::string_view wanted);
+  // known, the caller reads the folder. folder_stat, where given, is the folder's stat taken by
+  // the caller a moment ago, which serves instead of another.
+  bool KnownMissing(const std::string& folder, std::string_view wanted,
+                    const struct stat* folder_stat = nullptr);
 
   // How many times a folder has been read to learn its names.
   long Reads() const;

@@ -23,9 +23,9 @@ namespace {
 // a second file appear beside one that differs only in case, or take a file for missing.
 WinError FindVariant(const std::string& folder, std::string_view wanted,
                      std::size_t wanted_utf8_size, TFolderNames* names,
-                     std::optional<std::string>* found) {
+                     const struct stat* folder_stat, std::optional<std::string>* found) {
   found->reset();
-  if (names != nullptr && names->KnownMissing(folder, wanted))
+  if (names != nullptr && names->KnownMissing(folder, wanted, folder_stat))
     return winerr::kSuccess;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr)
@@ -131,7 +131,8 @@ WinError ExactNative(const std::string& path, std::string* native, bool* trailin
   return winerr::kSuccess;
 }
 
-WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, bool allow_empty) {
+WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, bool allow_empty,
+                 bool exact_missing) {
   PathParts split;
   if (const WinError e = SplitPath(path, allow_empty, &split))
     return e;
@@ -159,7 +160,9 @@ WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, boo
   r->folder = exact;
   r->given = utf8.back();
   exact = Join(exact, utf8.back());
-  if (stat(exact.c_str(), &r->st) == 0) {
+  if (exact_missing)
+    errno = ENOENT;
+  else if (stat(exact.c_str(), &r->st) == 0) {
     r->native = std::move(exact);
     r->name = std::string(parts.back());
     r->exists = true;
@@ -174,8 +177,8 @@ WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, boo
   // differ in case.
   std::size_t first = 0;
   std::string prefix = root;
+  struct stat folder {};
   if (utf8.size() > 1 && utf8.back() != "." && utf8.back() != "..") {
-    struct stat folder {};
     if (stat(r->folder.empty() ? "." : r->folder.c_str(), &folder) == 0 &&
         S_ISDIR(folder.st_mode)) {
       first = utf8.size() - 1;
@@ -200,7 +203,8 @@ WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, boo
         return WinErrorOf(errno);
       if (utf8[i] != "." && utf8[i] != "..") {
         std::optional<std::string> variant;
-        if (const WinError e = FindVariant(prefix, parts[i], utf8[i].size(), names, &variant))
+        if (const WinError e = FindVariant(prefix, parts[i], utf8[i].size(), names,
+                                           known_missing ? &folder : nullptr, &variant))
           return e;
         if (variant) {
           candidate = Join(prefix, *variant);

@@ -48,7 +48,9 @@ struct TResolved {
 // Maps a Windows-1251 path onto the disk. A missing last component is no failure (exists stays
 // false, native carries the spelling given); a missing folder on the way is kPathNotFound. An
 // empty path names the working directory where allow_empty is set, and is kPathNotFound
-// otherwise. names (may be null) answers for the folders whose names it keeps.
-WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, bool allow_empty);
+// otherwise. names (may be null) answers for the folders whose names it keeps. exact_missing:
+// the caller has just found the exact spelling missing (ENOENT), which is not looked for again.
+WinError Resolve(const std::string& path, TFolderNames* names, TResolved* r, bool allow_empty,
+                 bool exact_missing = false);
 
 }  // namespace ern::posix

@@ -64,8 +64,10 @@ long TPosixPlatform::FolderNameReads() const {
   return folder_names_ ? folder_names_->Reads() : 0;
 }
 
-WinError TPosixPlatform::Resolve(const std::string& path, TResolved* r, bool allow_empty) {
-  return posix::Resolve(path, folder_names_ ? &*folder_names_ : nullptr, r, allow_empty);
+WinError TPosixPlatform::Resolve(const std::string& path, TResolved* r, bool allow_empty,
+                                 bool exact_missing) {
+  return posix::Resolve(path, folder_names_ ? &*folder_names_ : nullptr, r, allow_empty,
+                        exact_missing);
 }
 
 // The exact spelling first: one open where it exists, and the search without regard to case
@@ -95,12 +97,13 @@ WinError TPosixPlatform::Open(const std::string& path, TFileAccess access, TFile
   bool created = false;
   std::string native = std::move(exact);
   if (fd < 0) {
-    if (errno == EISDIR)
+    const int open_error = errno;
+    if (open_error == EISDIR)
       return winerr::kAccessDenied;
-    if (errno != ENOENT && errno != ENOTDIR)
-      return WinErrorOf(errno);
+    if (open_error != ENOENT && open_error != ENOTDIR)
+      return WinErrorOf(open_error);
     TResolved r;
-    if (const WinError e = Resolve(path, &r))
+    if (const WinError e = Resolve(path, &r, false, open_error == ENOENT))
       return e;
     if (r.exists && S_ISDIR(r.st.st_mode))
       return winerr::kAccessDenied;

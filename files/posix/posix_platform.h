@@ -74,7 +74,8 @@ class TPosixPlatform final : public TPlatform {
   long FolderNameReads() const;
 
  private:
-  WinError Resolve(const std::string& path, posix::TResolved* r, bool allow_empty = false);
+  WinError Resolve(const std::string& path, posix::TResolved* r, bool allow_empty = false,
+                   bool exact_missing = false);
   // Resolves a path that must name an existing file: kFileNotFound where there is none,
   // kAccessDenied for a folder.
   WinError ResolveFile(const std::string& path, posix::TResolved* r);
