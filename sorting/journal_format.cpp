@@ -7,7 +7,8 @@ namespace ern {
 
 namespace {
 
-constexpr std::string_view kMagic = "ERN-JOURNAL 2 ";
+constexpr std::string_view kMagic = "ERN-JOURNAL 3 ";
+constexpr std::string_view kMagicSecondVersion = "ERN-JOURNAL 2 ";
 constexpr std::string_view kMagicFirstVersion = "ERN-JOURNAL 1 ";
 constexpr std::string_view kReportTag = "R ";
 constexpr std::string_view kEntryTag = "F ";
@@ -134,7 +135,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool ParseEntry(Reader* in, std::optional<std::uint64_t> batch, TJournalEntry* entry) {
+// short_tails: the third version, whose tails may be shorter than the last min(128, size) bytes.
+bool ParseEntry(Reader* in, std::optional<std::uint64_t> batch, bool short_tails,
+                TJournalEntry* entry) {
   const std::size_t start = in->Position();
   std::uint64_t existed = 0;
   if (!in->Literal(kEntryTag) || !in->Number(&existed) || existed > 1 || !in->Literal(" ") ||
@@ -145,7 +148,7 @@ bool ParseEntry(Reader* in, std::optional<std::uint64_t> batch, TJournalEntry* e
   entry->Existed = existed == 1;
   const std::uint64_t tail = std::min<std::uint64_t>(TJournalEntry::kTailSize, entry->OldSize);
   if (entry->Existed)
-    return entry->OldTail.size() == tail;
+    return short_tails ? entry->OldTail.size() <= tail : entry->OldTail.size() == tail;
   return entry->OldSize == 0 && entry->OldTail.empty();
 }
 
@@ -163,8 +166,8 @@ bool ParseReport(Reader* in, std::uint64_t batch, TJournalReport* report) {
 
 }  // namespace
 
-std::string JournalHeader(std::uint64_t batch) {
-  std::string out(kMagic);
+std::string JournalHeader(std::uint64_t batch, int version) {
+  std::string out(version == 2 ? kMagicSecondVersion : kMagic);
   AppendHex(&out, batch, 16);
   out.push_back(' ');
   Seal(&out, 0, batch);
@@ -218,7 +221,9 @@ std::optional<std::vector<TJournalReport>> ParseJournal(std::string_view bytes, 
   std::vector<TJournalReport> reports;
   std::optional<std::uint64_t> batch;
   bool header = false;
-  if (in.Literal(kMagic)) {
+  bool short_tails = false;
+  if (in.Literal(kMagic) || in.Literal(kMagicSecondVersion)) {
+    short_tails = bytes.substr(0, kMagic.size()) == kMagic;
     std::uint64_t number = 0;
     header = in.Hex(&number, 16) && in.Literal(" ") && in.Sealed(0, number);
     batch = number;
@@ -243,7 +248,7 @@ std::optional<std::vector<TJournalReport>> ParseJournal(std::string_view bytes, 
     }
     TJournalEntry entry;
     // An entry belongs to the report before it; one before any report is damage.
-    sound = !reports.empty() && ParseEntry(&in, batch, &entry);
+    sound = !reports.empty() && ParseEntry(&in, batch, short_tails, &entry);
     if (sound)
       reports.back().Entries.push_back(std::move(entry));
   }

@@ -4,7 +4,7 @@
 // report was and how every output file looked before that report first changed it, so that the
 // changes of any report that did not reach the archive can be taken back.
 //
-//     ERN-JOURNAL 2 <batch> <checksum>\n
+//     ERN-JOURNAL 3 <batch> <checksum>\n
 //     R <n>:<report name> <volume> <file index> <report size> <checksum>\n
 //     F <existed 0|1> <old size> <n>:<path> <n>:<old last bytes> <checksum>\n
 //     F ...
@@ -13,7 +13,8 @@
 // Every number is decimal, every field length-prefixed, so any bytes may stand in the names and
 // tails. <batch> is a random number of 16 hex digits, and every line's checksum (eight hex digits
 // of FNV-1a) covers it with the line's bytes, so a line of another batch never passes for one of
-// this batch, whatever a torn write leaves. The first version wrote one report named only:
+// this batch, whatever a torn write leaves. The second version is the third with every tail
+// min(128, old size) bytes long; the first version wrote one report named only:
 //
 //     ERN-JOURNAL 1 <n>:<report name> <checksum>\n   then F lines, checksums without a batch.
 #pragma once
@@ -40,14 +41,17 @@ struct TReportIdentity {
 
 // How one output file looked before a report first changed it. Appending changes only the end
 // of a file (new bytes after the old end; the end-mark rule cuts only inside the last 128 bytes),
-// so the old size and the old last 128 bytes are enough to put it back.
+// so the old size and the old last 128 bytes are enough to put it back. Where those 128 bytes are
+// known to hold no end mark, nothing before the old end can change but bytes that may not have
+// reached the disk yet (those the pool still buffers, fewer than 128): the tail is then only
+// those, possibly none.
 struct TJournalEntry {
   static constexpr std::size_t kTailSize = 128;
 
   std::string Path;           // the output file, as the pool opens it
   bool Existed = false;       // false: the report created it, and the restore removes it
   std::uint64_t OldSize = 0;  // its size before the report
-  std::string OldTail;        // its last min(128, OldSize) bytes before the report
+  std::string OldTail;        // its last bytes before the report: min(128, OldSize), or fewer
 
   bool operator==(const TJournalEntry&) const = default;
 };
@@ -61,7 +65,8 @@ struct TJournalReport {
   bool operator==(const TJournalReport&) const = default;
 };
 
-std::string JournalHeader(std::uint64_t batch);
+// version: 3, or 2 for a journal of the second version (for the tests of reading it).
+std::string JournalHeader(std::uint64_t batch, int version = 3);
 std::string JournalReportLine(std::uint64_t batch, std::string_view report_name,
                               const TReportIdentity& identity);
 std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry);

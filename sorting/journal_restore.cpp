@@ -12,8 +12,10 @@ namespace ern {
 
 namespace {
 
-bool SameState(const TJournalEntry& a, const TJournalEntry& b) {
-  return a.Existed == b.Existed && a.OldSize == b.OldSize && a.OldTail == b.OldTail;
+// now: the file as it is (its whole last block); entry: as it was, its tail perhaps shorter.
+bool SameState(const TJournalEntry& now, const TJournalEntry& entry) {
+  return now.Existed == entry.Existed && now.OldSize == entry.OldSize &&
+         now.OldTail.ends_with(entry.OldTail);
 }
 
 [[noreturn]] void Raise(WinError error, const std::string& path) {

@@ -171,6 +171,17 @@ void TOutputPool::Touch(int index) {
   touched_[i] = true;
 }
 
+namespace {
+
+// The tail of an entry whose last block holds no end mark: only its last `buffered` bytes, those
+// that may not have reached the disk (journal_format.h).
+void KeepOnly(std::string* tail, std::size_t buffered) {
+  if (tail->size() > buffered)
+    tail->erase(0, tail->size() - buffered);
+}
+
+}  // namespace
+
 LineFile* TOutputPool::HeldFile(TKeyFile& file, int held) {
   if (held >= 0)
     return &OutFiles[static_cast<std::size_t>(held)].File;
@@ -196,6 +207,8 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
     if (std::optional<LineFile::Ending> known = open->KnownEnd();
         known.has_value() && known->LastBlock.has_value()) {
       entry = TJournalEntry{path, true, known->Size, std::move(*known->LastBlock)};
+      if (known->MarkFree)
+        KeepOnly(&entry->OldTail, open->Buffered().size());
     } else {
       // Where it does not know its last bytes: what the disk holds, and the buffer after it.
       try {
@@ -210,6 +223,8 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
       entry->OldTail.append(buffered);
       if (entry->OldTail.size() > TJournalEntry::kTailSize)
         entry->OldTail.erase(0, entry->OldTail.size() - TJournalEntry::kTailSize);
+      if (entry->OldTail.find(LineFile::kEndMark) == std::string::npos)
+        KeepOnly(&entry->OldTail, buffered.size());
     }
   } else if (file.Left.has_value() && file.Left->LastBlock.has_value()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
@@ -217,7 +232,8 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
     TFileIdentity identity;
     if (ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
         size == file.Left->Size)
-      entry = TJournalEntry{path, true, file.Left->Size, *file.Left->LastBlock};
+      entry = TJournalEntry{path, true, file.Left->Size,
+                            file.Left->MarkFree ? std::string() : *file.Left->LastBlock};
   }
   if (entry.has_value()) {
     journal_->RecordKnown(std::move(*entry));

@@ -86,6 +86,36 @@ TEST(JournalBytes, FirstVersionStillParses) {
   EXPECT_EQ((*parsed)[0].Entries, std::vector<TJournalEntry>{OddEntries()[0]});
 }
 
+// The third version's tails may be shorter than min(128, size) bytes; the second version's must
+// have that length, and a journal of that version is still read.
+TEST(JournalBytes, ShortTailsOnlyFromTheThirdVersion) {
+  const TJournalEntry whole_tail = {"a", true, 300, std::string(128, 'a')};
+  const TJournalEntry short_tail = {"b", true, 300, "bb"};
+  const TJournalEntry no_tail = {"c", true, 300, ""};
+  const std::vector<TJournalReport> reports = {
+      {"r.rpt", kReport, {whole_tail, short_tail, no_tail}}};
+  const std::string third = JournalBytes(kBatch, reports);
+  EXPECT_EQ(third.rfind("ERN-JOURNAL 3 ", 0), 0u);
+  EXPECT_EQ(ParseJournal(third), reports);
+  // Longer than the last block is damage in any version.
+  const std::string too_long = JournalHeader(kBatch) + JournalReportLine(kBatch, "r.rpt", kReport) +
+                               JournalEntryLine(kBatch, {"d", true, 3, "dddd"});
+  bool sound = true;
+  ASSERT_TRUE(ParseJournal(too_long, &sound).has_value());
+  EXPECT_FALSE(sound);
+
+  const std::string second_head =
+      JournalHeader(kBatch, 2) + JournalReportLine(kBatch, "r.rpt", kReport);
+  const auto second = ParseJournal(second_head + JournalEntryLine(kBatch, whole_tail));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ((*second)[0].Entries, std::vector<TJournalEntry>{whole_tail});
+  sound = true;
+  const auto refused = ParseJournal(second_head + JournalEntryLine(kBatch, short_tail), &sound);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_FALSE(sound);
+  EXPECT_TRUE((*refused)[0].Entries.empty());
+}
+
 // A journal cut anywhere gives the lines that are whole and no part of the next one.
 TEST(JournalBytes, TornAtEveryByte) {
   const std::vector<TJournalReport> reports = TwoReports();
@@ -196,6 +226,22 @@ TEST_F(ReportJournalFiles, RestoreFromTheBytesAlone) {
     EXPECT_EQ(ReadBytes(Output("untouched")), "same");
     EXPECT_FALSE(Exists(Output("new")));
   }
+}
+
+// A short tail holds the bytes that may not have reached the disk: the restore puts them back
+// where they were lost, cuts what came after, and leaves a file that is as recorded alone.
+TEST_F(ReportJournalFiles, AShortTailPutsBackTheBytesThatMayBeMissing) {
+  WriteBytes(Output("lost"), std::string(200, 'a'));  // its last 5 bytes never reached the disk
+  WriteBytes(Output("grown"), std::string(205, 'a') + "more");
+  WriteBytes(Output("same"), std::string(200, 's') + "sssss");
+  const std::vector<TJournalEntry> entries = {{Path("ОТЧЕТЫ\\Новые\\lost.rpt"), true, 205, "bbbbb"},
+                                              {Path("ОТЧЕТЫ\\Новые\\grown.rpt"), true, 205, ""},
+                                              {Path("ОТЧЕТЫ\\Новые\\same.rpt"), true, 205, "ss"}};
+  EXPECT_TRUE(RestoreEntries(entries));
+  EXPECT_EQ(ReadBytes(Output("lost")), std::string(200, 'a') + "bbbbb");
+  EXPECT_EQ(ReadBytes(Output("grown")), std::string(205, 'a'));
+  EXPECT_EQ(ReadBytes(Output("same")), std::string(200, 's') + "sssss");
+  EXPECT_FALSE(RestoreEntries(entries));
 }
 
 // A file that lost bytes in front of its tail cannot come back from the tail: it is left as it
