@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -129,12 +130,15 @@ TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* 
 TOutputPool::TKeyFile* TOutputPool::Find(std::string_view key) {
   cp1251::UpperCaseInto(key, &folded_);
   const auto it = files_.find(folded_);
-  return it == files_.end() ? nullptr : &it->second;
+  return it == files_.end() ? nullptr : it->second.get();
 }
 
 TOutputPool::TKeyFile& TOutputPool::Make(std::string_view key) {
   cp1251::UpperCaseInto(key, &folded_);
-  return files_.try_emplace(folded_).first->second;
+  std::unique_ptr<TKeyFile>& file = files_[folded_];
+  if (file == nullptr)
+    file = std::make_unique<TKeyFile>();
+  return *file;
 }
 
 void TOutputPool::Start() {
@@ -155,6 +159,9 @@ void TOutputPool::BeginReport(std::string_view report_path) {
   read_ahead_ = false;
   ++report_;
   recorded_.clear();
+  met_.clear();
+  met_keys_.clear();
+  lines_routed_ = 0;
   report_path_.assign(report_path);
 }
 
@@ -172,6 +179,30 @@ void TOutputPool::Touch(int index) {
 }
 
 namespace {
+
+// A hash of a line's bytes, eight at a time: tells a line that the read-ahead met from another
+// line at the same place (the report cannot change while the run holds it, so they differ only
+// where something is badly wrong).
+std::uint64_t LineHash(std::string_view line) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = kMix ^ line.size();
+  const auto add = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  };
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= line.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    add(word);
+  }
+  if (at < line.size()) {
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, line.data() + at, line.size() - at);
+    add(rest);
+  }
+  return hash;
+}
 
 // The tail of an entry whose last block holds no end mark: only its last `buffered` bytes, those
 // that may not have reached the disk (journal_format.h).
@@ -275,15 +306,16 @@ void TOutputPool::TakeEntriesAhead() {
       return true;
     search_.SortKeyInto(line, &key);
     TKeyFile* file = Find(key);
-    if (file == nullptr) {
-      // A key that cannot name a file, or a file that cannot be looked at, ends the run when
-      // the line itself comes to be routed, as without reading ahead.
-      if (KeyNameError(key))
-        return true;
+    // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
+    // line itself comes to be routed, as without reading ahead.
+    if (file == nullptr && !KeyNameError(key))
       file = &Make(key);
+    if (met_.size() < kMostLinesMet) {
+      met_.push_back({LineHash(line), met_keys_.size(), key.size(), file});
+      met_keys_ += key;
     }
     // Most keys come back many times in a report: each is looked at once.
-    if (file->Ahead == report_)
+    if (file == nullptr || file->Ahead == report_)
       return true;
     file->Ahead = report_;
     if (file->Entry != report_ && Record(*file, key, -1, true))
@@ -293,7 +325,15 @@ void TOutputPool::TakeEntriesAhead() {
 }
 
 void TOutputPool::RouteRecord(std::string_view line) {
-  search_.SortKeyInto(line, &key_);
+  // A line the read-ahead met has its key and its file already, where it is the very line.
+  const TLineMet* met = nullptr;
+  if (lines_routed_ < met_.size() && met_[lines_routed_].Hash == LineHash(line))
+    met = &met_[lines_routed_];
+  ++lines_routed_;
+  if (met != nullptr)
+    key_.assign(met_keys_, met->KeyAt, met->KeySize);
+  else
+    search_.SortKeyInto(line, &key_);
   const std::string& key = key_;
   // Names that differ only in case are one file: comparing byte for byte would open it twice.
   for (int i = 0; i < OutCount; ++i) {
@@ -306,7 +346,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
       return;
     }
   }
-  TKeyFile* file = Find(key);
+  TKeyFile* file = met != nullptr ? met->File : Find(key);
   if (file == nullptr) {
     CheckKeyName(key);
     file = &Make(key);
@@ -406,7 +446,8 @@ void TOutputPool::CloseHolding(LineFile& line_file, const TKeyFile& file) {
 
 void TOutputPool::CloseSetAside() {
   std::exception_ptr first;
-  for (auto& [folded, file] : files_) {
+  for (auto& [folded, kept] : files_) {
+    TKeyFile& file = *kept;
     if (file.Aside.GetState() != LineFile::State::Writing)
       continue;
     try {
@@ -509,8 +550,8 @@ bool TOutputPool::CloseQuietly() {
   for (std::size_t i = 0; i < OutFiles.size(); ++i)
     close(OutFiles[i].File, slot_files_[i]);
   for (auto& [folded, file] : files_) {
-    if (file.Aside.GetState() != LineFile::State::Closed)
-      close(file.Aside, &file);
+    if (file->Aside.GetState() != LineFile::State::Closed)
+      close(file->Aside, file.get());
   }
   set_aside_ = 0;
   IoStatus();

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -161,13 +162,27 @@ class TOutputPool {
   bool read_ahead_ = false;                     // the report's files have their entries
   std::uint64_t report_ = 0;                    // the report under way, counted from 1
   std::string report_path_;
-  // Every file of the run, by its key in upper case.
-  std::unordered_map<std::string, TKeyFile> files_;
+  // Every file of the run, by its key in upper case. Each lives apart from the table, so that a
+  // look-up walks small entries (a replacement looks up a key at nearly every line).
+  std::unordered_map<std::string, std::unique_ptr<TKeyFile>> files_;
   std::string folded_;  // the key being looked up, in upper case; its memory serves every key
   // The files set aside (see the top of this header): how many, and how many may be.
   std::size_t set_aside_ = 0;
   std::size_t most_set_aside_ = kMostSetAside;
   bool earlier_bytes_lost_ = false;  // see CloseQuietly
+  // The record lines of the report under way as the read-ahead met them, in order: each line's
+  // hash, its key (in met_keys_) and its file (null for a key that cannot name one). Routing a
+  // line met costs neither its key nor a look-up; at most kMostLinesMet lines are kept.
+  struct TLineMet {
+    std::uint64_t Hash;
+    std::size_t KeyAt;
+    std::size_t KeySize;
+    TKeyFile* File;
+  };
+  static constexpr std::size_t kMostLinesMet = 65536;
+  std::vector<TLineMet> met_;
+  std::string met_keys_;
+  std::size_t lines_routed_ = 0;  // the record lines of the report routed so far
   // The files that have an entry in the report under way, and those the batch's reports changed.
   std::vector<TKeyFile*> recorded_;
   std::vector<TKeyFile*> batch_;

@@ -121,6 +121,65 @@ TEST(SetAside, ASystemOutOfOpenFilesOnlyMakesItSetFewerAside) {
   EXPECT_EQ(short_of_files.Archived, closing.Archived);
 }
 
+// Changes the report once it has been read ahead, before the lines are routed: the second half
+// of its lines move from one exchange to the other (the same length, so the same place in the
+// file). Nothing the read-ahead met may stand in for what the lines now hold.
+class ChangedAfterReadingAhead : public OpenFiles {
+ public:
+  ChangedAfterReadingAhead() : OpenFiles(1000, SIZE_MAX) {}
+  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
+    const WinError e = OpenFiles::Read(h, buf, size, got);
+    read_ahead_ = read_ahead_ || size > LineFile::kBufferSize;
+    return e;
+  }
+  WinError Write(Handle h, const char* buf, std::uint32_t size) override {
+    if (read_ahead_ && !changed_) {
+      changed_ = true;
+      std::string bytes = ReadBytes(Pending("r0.rpt"));
+      for (std::size_t at = bytes.size() / 2; (at = bytes.find("11111", at)) != std::string::npos;)
+        bytes.replace(at, 5, "22222");
+      WriteBytes(Pending("r0.rpt"), bytes);
+    }
+    return OpenFiles::Write(h, buf, size);
+  }
+  bool Changed() const { return changed_; }
+
+ private:
+  bool read_ahead_ = false;
+  bool changed_ = false;
+};
+
+TEST(SetAside, LinesAreRoutedByWhatTheyHoldWhenTheReportChangedAfterItsReadAhead) {
+  std::map<std::string, std::string> changed;
+  {
+    TWorkFolder folder;
+    MakeReportFolders();
+    WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
+    SetRandomState(0);
+    ChangedAfterReadingAhead platform;
+    TMemoryLog log;
+    {
+      TScopedPlatform use(platform);
+      ProcessReports(Register(Exchanges(), 2), log);
+    }
+    ASSERT_TRUE(platform.Changed());
+    changed = OutputFiles();
+  }
+  // Every line went where its own bytes, as they were read, send it.
+  std::size_t lines = 0;
+  std::size_t moved = 0;
+  for (const auto& [name, bytes] : changed) {
+    for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos; at += 2)
+      ++lines;
+    const bool south = name.starts_with("Юг");
+    for (std::size_t at = 0; (at = bytes.find(south ? "11111" : "22222", at)) != std::string::npos;
+         ++at)
+      ++moved;
+  }
+  EXPECT_EQ(lines, ReportLines(0).size());
+  EXPECT_EQ(moved, 0u) << "a line went to the file its key had before the change";
+}
+
 // A log that makes the nth write from the start of one report on fail with a full disk (none
 // where nth is 0), and notes how many writes had been made when that report began and when the
 // reports were all read (the batch's end follows: its files are handed over and made durable).
