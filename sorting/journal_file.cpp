@@ -41,10 +41,13 @@ void TJournalFile::Append(std::string_view bytes) {
 void TJournalFile::WritePending() {
   if (pending_.empty())
     return;
-  // What fails to be written is not taken: the entries it held were never durable.
-  std::string bytes = std::move(pending_);
-  pending_.clear();
-  file_->Write(bytes);
+  // What fails to be written is not taken: the entries it held were never durable. The buffer
+  // keeps its memory for the next block.
+  struct TClearing {
+    std::string& bytes;
+    ~TClearing() { bytes.clear(); }
+  } clearing{pending_};
+  file_->Write(pending_);
 }
 
 void TJournalFile::Commit() {

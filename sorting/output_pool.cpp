@@ -232,12 +232,13 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
     return true;
   std::string path = OutputPath(key);
   std::optional<TJournalEntry> entry;
+  file.Path.assign(path);
   if (const LineFile* open = HeldFile(file, held)) {
     // The file as the pool holds it: what the reports before this one left in it, on disk and
     // in its buffer alike.
     if (std::optional<LineFile::Ending> known = open->KnownEnd();
         known.has_value() && known->LastBlock.has_value()) {
-      entry = TJournalEntry{path, true, known->Size, std::move(*known->LastBlock)};
+      entry = TJournalEntry{std::move(path), true, known->Size, std::move(*known->LastBlock)};
       if (known->MarkFree)
         KeepOnly(&entry->OldTail, open->Buffered().size());
     } else {
@@ -278,7 +279,6 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
     file.Existed = recorded == nullptr || recorded->Existed;
   }
   file.Entry = report_;
-  file.Path = std::move(path);
   recorded_.push_back(&file);
   return true;
 }
