@@ -78,21 +78,56 @@ constexpr auto kUpper = MakeUpper();
 
 }  // namespace
 
+namespace {
+
+// The UTF-8 form of every byte, made once (size 0: a byte the code page leaves undefined).
+struct Utf8Sequence {
+  std::uint8_t size = 0;
+  char bytes[3] = {};
+};
+
+const std::array<Utf8Sequence, 256>& Utf8Sequences() {
+  static const std::array<Utf8Sequence, 256> table = [] {
+    std::array<Utf8Sequence, 256> sequences{};
+    for (std::size_t b = 0; b < sequences.size(); ++b) {
+      const char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : kHighHalf[b - 0x80];
+      if (b >= 0x80 && cp == 0)
+        continue;
+      std::string utf8;
+      AppendUtf8(cp, &utf8);
+      sequences[b].size = static_cast<std::uint8_t>(utf8.size());
+      utf8.copy(sequences[b].bytes, utf8.size());
+    }
+    return sequences;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::optional<std::string> ToUtf8(std::string_view text) {
   std::string out;
-  out.reserve(text.size() * 2);
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-      continue;
-    }
-    const char32_t cp = kHighHalf[b - 0x80];
-    if (cp == 0)
-      return std::nullopt;
-    AppendUtf8(cp, &out);
-  }
+  if (!AppendToUtf8(text, &out))
+    return std::nullopt;
   return out;
+}
+
+bool AppendToUtf8(std::string_view text, std::string* out) {
+  const std::array<Utf8Sequence, 256>& sequences = Utf8Sequences();
+  const std::size_t start = out->size();
+  out->resize(start + 3 * text.size());
+  char* at = out->data() + start;
+  for (const char c : text) {
+    const Utf8Sequence& sequence = sequences[static_cast<unsigned char>(c)];
+    if (sequence.size == 0) {
+      out->resize(start);
+      return false;
+    }
+    std::memcpy(at, sequence.bytes, sizeof sequence.bytes);
+    at += sequence.size;
+  }
+  out->resize(static_cast<std::size_t>(at - out->data()));
+  return true;
 }
 
 std::optional<std::string> FromUtf8(std::string_view utf8) {

@@ -9,6 +9,8 @@ namespace ern::cp1251 {
 
 // Windows-1251 bytes to UTF-8; a byte that Windows-1251 leaves undefined (0x98) gives nullopt.
 std::optional<std::string> ToUtf8(std::string_view text);
+// The same, appended to *out; false (and *out as it was) where a byte has no form.
+bool AppendToUtf8(std::string_view text, std::string* out);
 // UTF-8 to Windows-1251; text that cannot be written in Windows-1251 (or is not UTF-8) gives
 // nullopt.
 std::optional<std::string> FromUtf8(std::string_view utf8);

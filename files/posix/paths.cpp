@@ -118,14 +118,32 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// As SplitPath and Join would make it, in one pass: every open begins here.
 WinError ExactNative(const std::string& path, std::string* native, bool* trailing) {
-  PathParts p;
-  if (const WinError e = SplitPath(path, false, &p))
-    return e;
-  *trailing = p.trailing;
-  native->assign(p.absolute ? "/" : "");
-  for (const std::string& part : p.utf8)
-    *native = Join(*native, part);
+  if (path.size() > kMaxPath || path.empty())
+    return winerr::kPathNotFound;
+  *trailing = IsSeparator(path.back());
+  native->clear();
+  if (IsSeparator(path[0]))
+    native->push_back('/');
+  const std::string_view whole(path);
+  bool first = true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= whole.size(); ++i) {
+    if (i < whole.size() && !IsSeparator(whole[i])) {
+      if (IsForbiddenInName(whole[i]))
+        return winerr::kInvalidName;
+      continue;
+    }
+    if (i > start) {
+      if (!first)
+        native->push_back('/');
+      if (!cp1251::AppendToUtf8(whole.substr(start, i - start), native))
+        return winerr::kInvalidName;
+      first = false;
+    }
+    start = i + 1;
+  }
   if (native->empty())
     native->assign(".");
   return winerr::kSuccess;
