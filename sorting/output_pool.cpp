@@ -129,6 +129,10 @@ TOutputPool::TOutputPool(const TMainState& state, TRunLog& log, TReportJournal* 
 
 TOutputPool::TKeyFile* TOutputPool::Find(std::string_view key) {
   cp1251::UpperCaseInto(key, &folded_);
+  return FindFolded();
+}
+
+TOutputPool::TKeyFile* TOutputPool::FindFolded() {
   const auto it = files_.find(folded_);
   return it == files_.end() ? nullptr : it->second.get();
 }
@@ -180,10 +184,10 @@ void TOutputPool::Touch(int index) {
 
 namespace {
 
-// A hash of a line's bytes, eight at a time: tells a line that the read-ahead met from another
-// line at the same place (the report cannot change while the run holds it, so they differ only
-// where something is badly wrong).
-std::uint64_t LineHash(std::string_view line) {
+// A hash of bytes, eight at a time: tells a line that the read-ahead met from another line at
+// the same place (the report cannot change while the run holds it, so they differ only where
+// something is badly wrong), and a key in upper case from the names of most slots.
+std::uint64_t HashOf(std::string_view line) {
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
   std::uint64_t hash = kMix ^ line.size();
   const auto add = [&hash](std::uint64_t word) {
@@ -306,12 +310,13 @@ void TOutputPool::TakeEntriesAhead() {
       return true;
     search_.SortKeyInto(line, &key);
     TKeyFile* file = Find(key);
+    const std::uint64_t key_hash = HashOf(folded_);
     // A key that cannot name a file, or a file that cannot be looked at, ends the run when the
     // line itself comes to be routed, as without reading ahead.
     if (file == nullptr && !KeyNameError(key))
       file = &Make(key);
     if (met_.size() < kMostLinesMet) {
-      met_.push_back({LineHash(line), met_keys_.size(), key.size(), file});
+      met_.push_back({HashOf(line), key_hash, met_keys_.size(), key.size(), file});
       met_keys_ += key;
     }
     // Most keys come back many times in a report: each is looked at once.
@@ -327,18 +332,24 @@ void TOutputPool::TakeEntriesAhead() {
 void TOutputPool::RouteRecord(std::string_view line) {
   // A line the read-ahead met has its key and its file already, where it is the very line.
   const TLineMet* met = nullptr;
-  if (lines_routed_ < met_.size() && met_[lines_routed_].Hash == LineHash(line))
+  if (lines_routed_ < met_.size() && met_[lines_routed_].Hash == HashOf(line))
     met = &met_[lines_routed_];
   ++lines_routed_;
-  if (met != nullptr)
+  std::uint64_t key_hash = 0;
+  if (met != nullptr) {
     key_.assign(met_keys_, met->KeyAt, met->KeySize);
-  else
+    key_hash = met->KeyHash;
+  } else {
     search_.SortKeyInto(line, &key_);
+    cp1251::UpperCaseInto(key_, &folded_);
+    key_hash = HashOf(folded_);
+  }
   const std::string& key = key_;
   // Names that differ only in case are one file: comparing byte for byte would open it twice.
+  // The hash of a slot's name in upper case rules out nearly every slot at once.
   for (int i = 0; i < OutCount; ++i) {
     FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
-    if (SameFile(slot.Name, key)) {
+    if (slot_hashes_[static_cast<std::size_t>(i)] == key_hash && SameFile(slot.Name, key)) {
       if (!touched_[static_cast<std::size_t>(i)])
         Touch(i);
       BeforeChange();
@@ -346,14 +357,14 @@ void TOutputPool::RouteRecord(std::string_view line) {
       return;
     }
   }
-  TKeyFile* file = met != nullptr ? met->File : Find(key);
+  TKeyFile* file = met != nullptr ? met->File : FindFolded();
   if (file == nullptr) {
     CheckKeyName(key);
     file = &Make(key);
   }
 
   if (OutCount < kSlots) {
-    OpenSlot(OutCount, key, *file, line);
+    OpenSlot(OutCount, key, key_hash, *file, line);
     log_line_.assign("Создан "_w);
     log_line_ += std::to_string(OutCount);
     log_line_ += ": ";
@@ -367,7 +378,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
   BeforeChange();
   Release(r);
-  OpenSlot(r, key, *file, line);
+  OpenSlot(r, key, key_hash, *file, line);
   log_line_.assign("Заменен "_w);
   log_line_ += std::to_string(r);
   log_line_ += ": ";
@@ -375,11 +386,12 @@ void TOutputPool::RouteRecord(std::string_view line) {
   log_.Append(log_line_);
 }
 
-void TOutputPool::OpenSlot(int index, const std::string& key, TKeyFile& file,
-                           std::string_view line) {
+void TOutputPool::OpenSlot(int index, const std::string& key, std::uint64_t key_hash,
+                           TKeyFile& file, std::string_view line) {
   FilesRec& slot = OutFiles[static_cast<std::size_t>(index)];
   slot.Name = key;
   slot_files_[static_cast<std::size_t>(index)] = &file;
+  slot_hashes_[static_cast<std::size_t>(index)] = key_hash;
   touched_[static_cast<std::size_t>(index)] = false;
   Touch(index);
   BeforeChange();

@@ -108,11 +108,15 @@ class TOutputPool {
 
   // The key's file; null where the key has not come in this run.
   TKeyFile* Find(std::string_view key);
+  // The same for the key already in folded_ (in upper case).
+  TKeyFile* FindFolded();
   // The key's file, made where it is new; the key can name a file (CheckKeyName).
   TKeyFile& Make(std::string_view key);
   // Binds the slot to the key and its file, opens the file (appending, creating it where it is
   // missing, or taking it back from those set aside) and writes the line.
-  void OpenSlot(int index, const std::string& key, TKeyFile& file, std::string_view line);
+  // key_hash: the hash of the key in upper case (HashOf).
+  void OpenSlot(int index, const std::string& key, std::uint64_t key_hash, TKeyFile& file,
+                std::string_view line);
   // Records the slot's file in the journal once per report, before its first change. The first
   // file of a report brings the files of every slot already open with it: they are the likeliest
   // to be touched next, and one sync covers them all.
@@ -157,10 +161,11 @@ class TOutputPool {
   TRunLog& log_;
   TReportJournal* journal_;
   std::array<bool, kSlots> touched_{};
-  std::array<TKeyFile*, kSlots> slot_files_{};  // the file of each slot in use
-  bool open_slots_taken_ = false;               // the files of the open slots have their entries
-  bool read_ahead_ = false;                     // the report's files have their entries
-  std::uint64_t report_ = 0;                    // the report under way, counted from 1
+  std::array<TKeyFile*, kSlots> slot_files_{};       // the file of each slot in use
+  std::array<std::uint64_t, kSlots> slot_hashes_{};  // the hash of each slot's name in upper case
+  bool open_slots_taken_ = false;  // the files of the open slots have their entries
+  bool read_ahead_ = false;        // the report's files have their entries
+  std::uint64_t report_ = 0;       // the report under way, counted from 1
   std::string report_path_;
   // Every file of the run, by its key in upper case. Each lives apart from the table, so that a
   // look-up walks small entries (a replacement looks up a key at nearly every line).
@@ -175,6 +180,7 @@ class TOutputPool {
   // line met costs neither its key nor a look-up; at most kMostLinesMet lines are kept.
   struct TLineMet {
     std::uint64_t Hash;
+    std::uint64_t KeyHash;  // of the key in upper case
     std::size_t KeyAt;
     std::size_t KeySize;
     TKeyFile* File;
