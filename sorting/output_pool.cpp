@@ -335,12 +335,25 @@ void TOutputPool::RouteRecord(std::string_view line) {
   if (lines_routed_ < met_.size() && met_[lines_routed_].Hash == HashOf(line))
     met = &met_[lines_routed_];
   ++lines_routed_;
+  const auto write_to_slot = [&](int i) {
+    if (!touched_[static_cast<std::size_t>(i)])
+      Touch(i);
+    BeforeChange();
+    OutFiles[static_cast<std::size_t>(i)].File.WriteLine(line, TFailure::Raise);
+  };
   std::uint64_t key_hash = 0;
   if (met != nullptr) {
     key_.assign(met_keys_, met->KeyAt, met->KeySize);
     key_hash = met->KeyHash;
   } else {
     search_.SortKeyInto(line, &key_);
+    // Most lines come in the very spelling of their slot's name, and no two slots name one file.
+    for (int i = 0; i < OutCount; ++i) {
+      if (OutFiles[static_cast<std::size_t>(i)].Name == key_) {
+        write_to_slot(i);
+        return;
+      }
+    }
     cp1251::UpperCaseInto(key_, &folded_);
     key_hash = HashOf(folded_);
   }
@@ -348,12 +361,9 @@ void TOutputPool::RouteRecord(std::string_view line) {
   // Names that differ only in case are one file: comparing byte for byte would open it twice.
   // The hash of a slot's name in upper case rules out nearly every slot at once.
   for (int i = 0; i < OutCount; ++i) {
-    FilesRec& slot = OutFiles[static_cast<std::size_t>(i)];
-    if (slot_hashes_[static_cast<std::size_t>(i)] == key_hash && SameFile(slot.Name, key)) {
-      if (!touched_[static_cast<std::size_t>(i)])
-        Touch(i);
-      BeforeChange();
-      slot.File.WriteLine(line, TFailure::Raise);
+    if (slot_hashes_[static_cast<std::size_t>(i)] == key_hash &&
+        SameFile(OutFiles[static_cast<std::size_t>(i)].Name, key)) {
+      write_to_slot(i);
       return;
     }
   }
