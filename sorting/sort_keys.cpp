@@ -1,6 +1,7 @@
 #include "sorting/sort_keys.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "files/texts.h"
@@ -120,24 +121,50 @@ TKeySearch::TKeySearch(const TMainState& state) : state_(state), mode_(SortModeO
   }
   // The numbers a line may match, in register order: those equal to its five characters and
   // those of another length.
+  std::vector<std::uint64_t> fives;
   for (std::size_t j = 0; j < numbers_.size(); ++j) {
     if (numbers_[j] == kOtherLength)
       others_.push_back(static_cast<std::uint32_t>(j));
-    else if (numbers_[j] != kEmpty)
-      candidates_.try_emplace(numbers_[j]);
+    else if (numbers_[j] != kEmpty &&
+             std::find(fives.begin(), fives.end(), numbers_[j]) == fives.end())
+      fives.push_back(numbers_[j]);
   }
-  for (auto& [five, list] : candidates_) {
+  // At most half the places taken, so that a look-up ends after a place or two.
+  std::size_t size = 4;
+  while (size < 2 * fives.size())
+    size *= 2;
+  places_.assign(size, TPlace{kEmpty, 0});
+  shift_ = 64 - std::countr_zero(size);
+  for (const std::uint64_t five : fives) {
+    std::vector<std::uint32_t> list;
     for (std::size_t j = 0; j < numbers_.size(); ++j) {
       if (numbers_[j] == five || numbers_[j] == kOtherLength)
         list.push_back(static_cast<std::uint32_t>(j));
     }
+    std::size_t at = PlaceOf(five);
+    while (places_[at].Five != kEmpty)
+      at = (at + 1) & (places_.size() - 1);
+    places_[at] = TPlace{five, static_cast<std::uint32_t>(lists_.size())};
+    lists_.push_back(std::move(list));
+  }
+}
+
+std::size_t TKeySearch::PlaceOf(std::uint64_t five) const {
+  return static_cast<std::size_t>((five * 0x9E3779B97F4A7C15u) >> shift_);
+}
+
+const std::vector<std::uint32_t>& TKeySearch::CandidatesOf(std::uint64_t five) const {
+  for (std::size_t at = PlaceOf(five);; at = (at + 1) & (places_.size() - 1)) {
+    if (places_[at].Five == five)
+      return lists_[places_[at].List];
+    if (places_[at].Five == kEmpty)
+      return others_;
   }
 }
 
 void TKeySearch::ExchangeKeyInto(std::string_view line, std::string* key) const {
   const std::uint64_t five = FiveAtNumberColumn(line);
-  const auto found = candidates_.find(five);
-  for (const std::uint32_t j : found == candidates_.end() ? others_ : found->second) {
+  for (const std::uint32_t j : CandidatesOf(five)) {
     const TPasport& exchange = state_.Exchanges[j / 2];
     const std::string& number = j % 2 == 0 ? exchange.Number1 : exchange.Number2;
     if (numbers_[j] == five ? NoEarlierOccurrence(line, number)

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sorting/main_state.h"
@@ -46,9 +45,20 @@ class TKeySearch {
   // Number1 and Number2 of each exchange in register order, each packed where it has five
   // characters, else a mark that sends the test to the text itself.
   std::vector<std::uint64_t> numbers_;
-  // For each packed value of five characters, the places in numbers_ a line with those
-  // characters at column 23 may match: that value's and those of another length, in order.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> candidates_;
+  // The places in numbers_ a line with those five characters at column 23 may match: that
+  // value's and those of another length, in order; others_ for five characters that no number
+  // has.
+  const std::vector<std::uint32_t>& CandidatesOf(std::uint64_t five) const;
+  std::size_t PlaceOf(std::uint64_t five) const;
+  // Each packed value of five characters with its list in lists_, by open addressing (a free
+  // place holds a value no five characters pack to).
+  struct TPlace {
+    std::uint64_t Five;
+    std::uint32_t List;
+  };
+  std::vector<TPlace> places_;
+  int shift_ = 62;
+  std::vector<std::vector<std::uint32_t>> lists_;
   std::vector<std::uint32_t> others_;  // the places of the numbers of another length
 };
 
