@@ -150,6 +150,9 @@ class ChangedAfterReadingAhead : public OpenFiles {
 };
 
 TEST(SetAside, LinesAreRoutedByWhatTheyHoldWhenTheReportChangedAfterItsReadAhead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows lets no program write a report while the run reads it";
+#endif
   std::map<std::string, std::string> changed;
   {
     TWorkFolder folder;
