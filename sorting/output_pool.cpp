@@ -375,11 +375,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
 
   if (OutCount < kSlots) {
     OpenSlot(OutCount, key, key_hash, *file, line);
-    log_line_.assign("Создан "_w);
-    log_line_ += std::to_string(OutCount);
-    log_line_ += ": ";
-    log_line_ += key;
-    log_.Append(log_line_);
+    LogSlot("Создан "_w, OutCount, key);
     ++OutCount;
     return;
   }
@@ -389,8 +385,12 @@ void TOutputPool::RouteRecord(std::string_view line) {
   BeforeChange();
   Release(r);
   OpenSlot(r, key, key_hash, *file, line);
-  log_line_.assign("Заменен "_w);
-  log_line_ += std::to_string(r);
+  LogSlot("Заменен "_w, r, key);
+}
+
+void TOutputPool::LogSlot(std::string_view what, int index, const std::string& key) {
+  log_line_.assign(what);
+  log_line_ += std::to_string(index);
   log_line_ += ": ";
   log_line_ += key;
   log_.Append(log_line_);

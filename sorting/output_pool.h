@@ -127,6 +127,8 @@ class TOutputPool {
     if (journal_ != nullptr)
       journal_->Commit();
   }
+  // Appends what + index + ": " + key to the run log ("Создан ", "Заменен ").
+  void LogSlot(std::string_view what, int index, const std::string& key);
   // Takes the entries of the files of the open slots (but the slot except), once per report.
   void TakeOpenSlots(int except);
   // Reads the report ahead and takes the entries of the open slots' files and of every file its
