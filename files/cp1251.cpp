@@ -80,41 +80,34 @@ constexpr auto kUpper = MakeUpper();
 
 namespace {
 
-// The UTF-8 form of every byte, made once (size 0: a byte the code page leaves undefined).
+// The UTF-8 forms of the 256 bytes, made once, so that converting a text costs a copy a byte.
+// Size 0: a byte without a form.
 struct Utf8Sequence {
   std::uint8_t size = 0;
   char bytes[3] = {};
 };
+using Utf8Table = std::array<Utf8Sequence, 256>;
 
-const std::array<Utf8Sequence, 256>& Utf8Sequences() {
-  static const std::array<Utf8Sequence, 256> table = [] {
-    std::array<Utf8Sequence, 256> sequences{};
-    for (std::size_t b = 0; b < sequences.size(); ++b) {
-      const char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : kHighHalf[b - 0x80];
-      if (b >= 0x80 && cp == 0)
-        continue;
-      std::string utf8;
-      AppendUtf8(cp, &utf8);
-      sequences[b].size = static_cast<std::uint8_t>(utf8.size());
-      utf8.copy(sequences[b].bytes, utf8.size());
-    }
-    return sequences;
-  }();
-  return table;
+// code_point(byte) gives the byte's code point, or -1 where it has none.
+template <class CodePoint>
+Utf8Table MakeUtf8Table(CodePoint code_point) {
+  Utf8Table sequences{};
+  for (std::size_t b = 0; b < sequences.size(); ++b) {
+    const long cp = code_point(static_cast<char>(b));
+    if (cp < 0)
+      continue;
+    std::string utf8;
+    AppendUtf8(static_cast<char32_t>(cp), &utf8);
+    sequences[b].size = static_cast<std::uint8_t>(utf8.size());
+    utf8.copy(sequences[b].bytes, utf8.size());
+  }
+  return sequences;
 }
 
-}  // namespace
-
-std::optional<std::string> ToUtf8(std::string_view text) {
-  std::string out;
-  if (!AppendToUtf8(text, &out))
-    return std::nullopt;
-  return out;
-}
-
-bool AppendToUtf8(std::string_view text, std::string* out) {
-  const std::array<Utf8Sequence, 256>& sequences = Utf8Sequences();
+// Appends the forms of text's bytes; false, with *out as it was, at a byte without one.
+bool AppendThrough(const Utf8Table& sequences, std::string_view text, std::string* out) {
   const std::size_t start = out->size();
+  // Room for the longest form of every byte; what is not used goes at the end.
   out->resize(start + 3 * text.size());
   char* at = out->data() + start;
   for (const char c : text) {
@@ -128,6 +121,26 @@ bool AppendToUtf8(std::string_view text, std::string* out) {
   }
   out->resize(static_cast<std::size_t>(at - out->data()));
   return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ToUtf8(std::string_view text) {
+  std::string out;
+  if (!AppendToUtf8(text, &out))
+    return std::nullopt;
+  return out;
+}
+
+bool AppendToUtf8(std::string_view text, std::string* out) {
+  static const Utf8Table kForms = MakeUtf8Table([](char byte) -> long {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b < 0x80)
+      return b;
+    const char32_t cp = kHighHalf[b - 0x80];
+    return cp == 0 ? -1 : static_cast<long>(cp);
+  });
+  return AppendThrough(kForms, text, out);
 }
 
 std::optional<std::string> FromUtf8(std::string_view utf8) {
@@ -203,30 +216,6 @@ std::u16string ToShownUtf16(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// The UTF-8 form of every byte as shown, made once: a line of the log then costs a copy a byte.
-struct ShownSequence {
-  std::uint8_t size = 0;
-  char bytes[3] = {};
-};
-
-const std::array<ShownSequence, 256>& ShownSequences() {
-  static const std::array<ShownSequence, 256> table = [] {
-    std::array<ShownSequence, 256> sequences{};
-    for (std::size_t b = 0; b < sequences.size(); ++b) {
-      std::string utf8;
-      AppendUtf8(ShownChar(static_cast<char>(b)), &utf8);
-      sequences[b].size = static_cast<std::uint8_t>(utf8.size());
-      utf8.copy(sequences[b].bytes, utf8.size());
-    }
-    return sequences;
-  }();
-  return table;
-}
-
-}  // namespace
-
 std::string ToShownUtf8(std::string_view text) {
   std::string out;
   AppendShownUtf8(text, &out);
@@ -234,17 +223,10 @@ std::string ToShownUtf8(std::string_view text) {
 }
 
 void AppendShownUtf8(std::string_view text, std::string* out) {
-  const std::array<ShownSequence, 256>& sequences = ShownSequences();
-  const std::size_t start = out->size();
-  // Room for the longest form of every byte; what is not used goes at the end.
-  out->resize(start + 3 * text.size());
-  char* at = out->data() + start;
-  for (const char c : text) {
-    const ShownSequence& sequence = sequences[static_cast<unsigned char>(c)];
-    std::memcpy(at, sequence.bytes, sizeof sequence.bytes);
-    at += sequence.size;
-  }
-  out->resize(static_cast<std::size_t>(at - out->data()));
+  // Every byte shows as some code point, so this never fails.
+  static const Utf8Table kShown =
+      MakeUtf8Table([](char byte) -> long { return static_cast<long>(ShownChar(byte)); });
+  AppendThrough(kShown, text, out);
 }
 
 std::string UpperCase(std::string_view text) {
