@@ -297,17 +297,25 @@ bool LineFile::HandOver() {
   return true;
 }
 
+namespace {
+
+// Where bytes stop holding an end mark: just after the last one, or 0 where they hold none. Most
+// blocks hold none, which one memchr tells.
+std::size_t MarkFreeFrom(const char* bytes, std::size_t size) {
+  if (std::memchr(bytes, LineFile::kEndMark, size) == nullptr)
+    return 0;
+  std::size_t i = size;
+  while (bytes[i - 1] != LineFile::kEndMark)
+    --i;
+  return i;
+}
+
+}  // namespace
+
 void LineFile::Track(const char* bytes, std::size_t size) {
-  // The last end mark of the block, if any: nothing before it counts any more. Most blocks hold
-  // none, which one memchr tells.
-  if (std::memchr(bytes, kEndMark, size) != nullptr) {
-    for (std::size_t i = size; i > 0; --i) {
-      if (bytes[i - 1] == kEndMark) {
-        mark_free_from_ = end_ + i;
-        break;
-      }
-    }
-  }
+  // Nothing before the block's last end mark counts any more.
+  if (const std::size_t from = MarkFreeFrom(bytes, size); from > 0)
+    mark_free_from_ = end_ + from;
   end_ += size;
   known_.append(bytes, size);
   if (known_.size() > kBufferSize)
@@ -327,14 +335,8 @@ std::optional<LineFile::Ending> LineFile::KnownEnd() const {
   std::string last(known_, known_.size() - static_cast<std::size_t>(handed));
   last.append(buffer_, fill_);
   std::uint64_t mark_free_from = mark_free_from_;
-  if (const void* mark = std::memchr(buffer_, kEndMark, fill_); mark != nullptr) {
-    for (std::size_t i = fill_; i > 0; --i) {
-      if (buffer_[i - 1] == kEndMark) {
-        mark_free_from = end_ + i;
-        break;
-      }
-    }
-  }
+  if (const std::size_t from = MarkFreeFrom(buffer_, fill_); from > 0)
+    mark_free_from = end_ + from;
   return Ending{size, mark_free_from <= size - block, std::move(last)};
 }
 
