@@ -221,9 +221,8 @@ std::optional<std::vector<TJournalReport>> ParseJournal(std::string_view bytes, 
   std::vector<TJournalReport> reports;
   std::optional<std::uint64_t> batch;
   bool header = false;
-  bool short_tails = false;
-  if (in.Literal(kMagic) || in.Literal(kMagicSecondVersion)) {
-    short_tails = bytes.substr(0, kMagic.size()) == kMagic;
+  const bool short_tails = in.Literal(kMagic);
+  if (short_tails || in.Literal(kMagicSecondVersion)) {
     std::uint64_t number = 0;
     header = in.Hex(&number, 16) && in.Literal(" ") && in.Sealed(0, number);
     batch = number;

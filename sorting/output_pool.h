@@ -97,8 +97,8 @@ class TOutputPool {
   // run, so that a replacement looks its file up once instead of folding and hashing its path
   // for every question.
   struct TKeyFile {
-    std::string Path;                      // the output path as last recorded in the journal
-    LineFile Aside;                        // open while the file is set aside
+    std::string Path;  // the output path, as the key spelt it whose entry was taken last
+    LineFile Aside;    // open while the file is set aside
     std::optional<LineFile::Ending> Left;  // how the pool left it when it last closed it
     std::uint64_t Entry = 0;  // the report (numbered by BeginReport) whose entry it has
     bool Existed = false;     // whether the file existed by that entry
