@@ -166,6 +166,8 @@ void TMainForm::ShowBox(const ui::TMessageBox& box) {
   TMessageBoxes::Show(isVisible() ? this : nullptr, QtBox(box));
 }
 
+void TMainForm::DiscardInput() {}
+
 void TMainForm::CloseWindow() {
   close();
 }

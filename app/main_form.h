@@ -77,6 +77,7 @@ class TMainForm : public QWidget, private ui::TMainView {
   void SetBusyCursor(bool busy) override;
   void ShowBox(const ui::TMessageBox& box) override;
   void CloseWindow() override;
+  void DiscardInput() override;
 
   void BuildControls();
   void KeepDefaultButton();

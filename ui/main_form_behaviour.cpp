@@ -65,6 +65,7 @@ void TMainFormBehaviour::PlayBitBtnClick() {
   }
   log_.ShowAppended();
   view_.SetBusyCursor(false);
+  view_.DiscardInput();
   if (error) {
     // Steps 5 to 7 are not performed: the processing button stays for another run.
     state_ = TWindowState::Failed;

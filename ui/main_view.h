@@ -48,6 +48,11 @@ class TMainView {
 
   // Closes the main window, which ends the message loop and the program.
   virtual void CloseWindow() = 0;
+
+  // Drops the keys and clicks that reached the window while a run worked, before the box that
+  // ends the run is shown: a run handles no input, so an Enter pressed while the log seemed to
+  // stand still must not close the box as it opens. Drawing goes on meanwhile.
+  virtual void DiscardInput() = 0;
 };
 
 }  // namespace ern::ui

@@ -208,6 +208,8 @@ void TMainWindow::ShowBox(const ui::TMessageBox& box) {
   ShowMessageBox(window_, box);
 }
 
+void TMainWindow::DiscardInput() {}
+
 void TMainWindow::CloseWindow() {
   SendMessageW(window_, WM_CLOSE, 0, 0);
 }

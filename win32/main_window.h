@@ -61,6 +61,7 @@ class TMainWindow : public ui::TMainView {
   void SetBusyCursor(bool busy) override;
   void ShowBox(const ui::TMessageBox& box) override;
   void CloseWindow() override;
+  void DiscardInput() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -66,6 +66,7 @@ class TFakeView : public ui::TMainView {
       on_box(box);
   }
   void CloseWindow() override { Events.push_back("close window"); }
+  void DiscardInput() override { Events.push_back("input discarded"); }
 
   static std::string Describe(const ui::TControls& c) {
     const auto on = [](bool enabled) { return enabled ? "on" : "off"; };

@@ -111,10 +111,12 @@ TEST_F(BehaviourTest, RunTakesItsStepsInOrderAndSwitchesOnlyWhenTheBoxIsClosed) 
   };
   form_.PlayBitBtnClick();
 
-  // The log is drawn whole before the cursor is given back and the box comes.
+  // The log is drawn whole before the cursor is given back, and what was typed or clicked during
+  // the run is dropped before the box comes.
   EXPECT_EQ(view_.Events,
             (std::vector<std::string>{kRunning, "mode item read", "busy on", "log shown",
-                                      "busy off", "info box [ЭРН] Выполнено", kDone}));
+                                      "busy off", "input discarded", "info box [ЭРН] Выполнено",
+                                      kDone}));
   EXPECT_EQ(controls_in_box, kRunning);
   EXPECT_TRUE(box_flag_in_box);
   EXPECT_FALSE(form_.CompletionBoxShown());
@@ -171,7 +173,7 @@ TEST_F(BehaviourTest, FailedRunShowsTheErrorKeepsTheProcessingButtonAndRunsAgain
   // The log is whole and the cursor given back before the box comes; the controls stay.
   EXPECT_EQ(view_.Events,
             (std::vector<std::string>{
-                kRunning, "mode item read", "busy on", "log shown", "busy off",
+                kRunning, "mode item read", "busy on", "log shown", "busy off", "input discarded",
                 "error box [ЭРН - Обработка отчетов ВЕЛТ] I/O error 183.\nОТЧЕТЫ\\a.rpt"}));
   EXPECT_EQ(controls_in_box, kRunning);
   EXPECT_EQ(form_.WindowState(), TWindowState::Failed);
