@@ -172,8 +172,10 @@ class TMemoryPlatform final : public TPlatform {
   WinError Move(const std::string&, const std::string&) override { return winerr::kSuccess; }
   WinError Remove(const std::string&) override { return winerr::kSuccess; }
   WinError Attributes(const std::string&, std::uint32_t*) override { return winerr::kFileNotFound; }
-  WinError Identify(const std::string&, TFileIdentity*, std::uint64_t*) override {
-    return winerr::kFileNotFound;
+  WinError Identify(const std::string&, TFileFacts*) override { return winerr::kFileNotFound; }
+  WinError CheckHeld(Handle, const std::string&) override { return winerr::kSuccess; }
+  WinError MoveHeld(Handle, const std::string&, const std::string&) override {
+    return winerr::kSuccess;
   }
   WinError MakeFolder(const std::string&) override { return winerr::kSuccess; }
   WinError FlushFolder(const std::string&) override { return winerr::kSuccess; }

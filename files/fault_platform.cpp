@@ -6,10 +6,10 @@ namespace ern {
 
 const char* TFaultPlatform::OpName(Op op) {
   static constexpr std::array<const char*, kOpCount> kNames = {
-      "Open",       "Read",        "Write",     "Size",      "Seek",    "Truncate",
-      "Kind",       "Flush",       "Close",     "Move",      "Remove",  "Attributes",
-      "MakeFolder", "FlushFolder", "FindFirst", "FindNext",  "FindEnd", "Hide",
-      "TakeLock",   "ReleaseLock", "Identify",  "FlushFiles"};
+      "Open",       "Read",        "Write",     "Size",       "Seek",      "Truncate",
+      "Kind",       "Flush",       "Close",     "Move",       "Remove",    "Attributes",
+      "MakeFolder", "FlushFolder", "FindFirst", "FindNext",   "FindEnd",   "Hide",
+      "TakeLock",   "ReleaseLock", "Identify",  "FlushFiles", "CheckHeld", "MoveHeld"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -148,11 +148,22 @@ WinError TFaultPlatform::FlushFiles(const std::vector<Handle>& open,
   return inner_.FlushFiles(open, closed);
 }
 
-WinError TFaultPlatform::Identify(const std::string& path, TFileIdentity* identity,
-                                  std::uint64_t* size) {
+WinError TFaultPlatform::Identify(const std::string& path, TFileFacts* facts) {
   if (const WinError e = Count(Op::Identify))
     return e;
-  return inner_.Identify(path, identity, size);
+  return inner_.Identify(path, facts);
+}
+
+WinError TFaultPlatform::CheckHeld(Handle h, const std::string& path) {
+  if (const WinError e = Count(Op::CheckHeld))
+    return e;
+  return inner_.CheckHeld(h, path);
+}
+
+WinError TFaultPlatform::MoveHeld(Handle h, const std::string& from, const std::string& to) {
+  if (const WinError e = Count(Op::MoveHeld))
+    return e;
+  return inner_.MoveHeld(h, from, to);
 }
 
 WinError TFaultPlatform::MakeFolder(const std::string& path) {

@@ -45,8 +45,10 @@ class TFaultPlatform : public TPlatform {
     ReleaseLock,
     Identify,
     FlushFiles,
+    CheckHeld,
+    MoveHeld,
   };
-  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::FlushFiles) + 1;
+  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::MoveHeld) + 1;
   static const char* OpName(Op op);
 
   using Callback = std::function<void(Op op, std::uint64_t call)>;
@@ -88,7 +90,9 @@ class TFaultPlatform : public TPlatform {
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override;
+  WinError Identify(const std::string& path, TFileFacts* facts) override;
+  WinError CheckHeld(Handle h, const std::string& path) override;
+  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FlushFiles(const std::vector<Handle>& open,

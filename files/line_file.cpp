@@ -30,6 +30,9 @@ LineFile& LineFile::operator=(LineFile&& other) noexcept {
   state_ = other.state_;
   platform_ = other.platform_;
   handle_ = other.handle_;
+  owns_handle_ = other.owns_handle_;
+  hash_ = other.hash_;
+  bytes_read_ = other.bytes_read_;
   char_device_ = other.char_device_;
   disk_ = other.disk_;
   end_met_ = other.end_met_;
@@ -54,7 +57,8 @@ void LineFile::Abandon() {
   state_ = State::Closed;
   pos_ = 0;
   fill_ = 0;
-  platform_->Close(handle_);
+  if (owns_handle_)
+    platform_->Close(handle_);
 }
 
 void LineFile::Report(WinError code) {
@@ -72,6 +76,9 @@ bool LineFile::Begin(std::string_view path) {
   }
   path_.assign(path);
   platform_ = &ActivePlatform();
+  owns_handle_ = true;
+  hash_ = nullptr;
+  bytes_read_ = 0;
   ending_.reset();
   pos_ = 0;
   fill_ = 0;
@@ -120,6 +127,15 @@ void LineFile::OpenRead(std::string_view path, TFailure mode) {
     }
   }
   FinishIo(mode);
+}
+
+void LineFile::OpenHeld(std::string_view path, TPlatform::Handle h, TContentHash* hash) {
+  // The open that made the handle has taken the path already (a path too long never comes here).
+  Begin(path);
+  handle_ = h;
+  owns_handle_ = false;
+  hash_ = hash;
+  state_ = State::Reading;
 }
 
 void LineFile::OpenNew(std::string_view path, TFailure mode) {
@@ -217,6 +233,9 @@ bool LineFile::Fill() {
     Report(e);
     return false;
   }
+  bytes_read_ += got;
+  if (hash_ != nullptr && got > 0)
+    hash_->Add(buffer_, got);
   if (got == 0) {
     // The end of the file, from now on an end mark that is never consumed: nothing reads again.
     end_met_ = true;
@@ -399,7 +418,9 @@ void LineFile::CloseFile(TFailure mode) {
     state_ = State::Closed;
     pos_ = 0;
     fill_ = 0;
-    if (const WinError e = platform_->Close(handle_)) {
+    if (!owns_handle_) {
+      // The handle goes on being held by whoever opened it.
+    } else if (const WinError e = platform_->Close(handle_)) {
       Report(e);
       ending_.reset();
     }

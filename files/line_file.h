@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/content_hash.h"
 #include "files/io_error.h"
 #include "files/platform.h"
 
@@ -51,6 +52,10 @@ class LineFile {
   // Each open first closes an open LineFile (a failure of that close only sets the pending
   // status); a failed open leaves it closed.
   void OpenRead(std::string_view path, TFailure mode = TFailure::Raise);
+  // Reads through a handle that the caller holds open for reading (a report held until it is
+  // archived) and goes on holding: CloseFile and Abandon leave it open. Every byte read from the
+  // file goes into hash where one is given. Cannot fail: the open is the caller's.
+  void OpenHeld(std::string_view path, TPlatform::Handle h, TContentHash* hash = nullptr);
   void OpenNew(std::string_view path, TFailure mode = TFailure::Raise);
   void OpenAppend(std::string_view path, TFailure mode = TFailure::Raise);
   // OpenAppend of a file whose last close left it as known: where it still has that size and
@@ -72,6 +77,9 @@ class LineFile {
   void Abandon();
 
   State GetState() const { return state_; }
+  // Open for reading: how many bytes have been read from the file so far (the position of the
+  // handle, which a look ahead through the same handle must leave as it found it).
+  std::uint64_t BytesRead() const { return bytes_read_; }
   // How the last CloseFile left the disk file this LineFile wrote; empty where it wrote none.
   const std::optional<Ending>& LastEnding() const { return ending_; }
   // Open for writing a disk file: its size and its last min(128, size) bytes as they stand once
@@ -107,6 +115,9 @@ class LineFile {
   State state_ = State::Closed;
   TPlatform* platform_ = nullptr;  // the platform that opened the file, which releases it
   TPlatform::Handle handle_ = 0;
+  bool owns_handle_ = true;  // false for a handle read through OpenHeld
+  TContentHash* hash_ = nullptr;
+  std::uint64_t bytes_read_ = 0;
   bool char_device_ = false;
   bool disk_ = false;
   bool end_met_ = false;

@@ -28,6 +28,11 @@ enum class TFileAccess {
   ReadWrite,  // reading and writing; shares with nobody
   Inspect,    // reading only, outside the sharing rule: for looking at a file this process
               // holds open for writing (the report journal does)
+  Hold,       // reading a report and holding it until it is archived: fails with
+              // kSharingViolation where any program has it open for writing, and no program can
+              // write it while it is held (see CheckHeld); only a regular disk file can be held
+              // (anything else, a pipe, a device, a socket, fails with kBadFileType before a byte
+              // is read)
 };
 
 enum class TFileCreation {
@@ -55,6 +60,14 @@ struct TFileIdentity {
   std::uint64_t Index = 0;
 
   bool operator==(const TFileIdentity&) const = default;
+};
+
+// What a look at a path tells of the file there: which file it is, its size and when it was last
+// written (in units of the platform's choosing, only ever compared).
+struct TFileFacts {
+  TFileIdentity Identity;
+  std::uint64_t Size = 0;
+  std::int64_t Modified = 0;
 };
 
 struct TFolderEntry {
@@ -93,11 +106,23 @@ class TPlatform {
   virtual WinError Move(const std::string& from, const std::string& to) = 0;
   virtual WinError Remove(const std::string& path) = 0;
   virtual WinError Attributes(const std::string& path, std::uint32_t* attributes) = 0;
-  // The identity and the size of the file at path, without opening it for reading or writing
-  // (so outside the sharing rule). Fails as Attributes does (kFileNotFound, kPathNotFound, ...);
-  // a folder gives kAccessDenied.
-  virtual WinError Identify(const std::string& path, TFileIdentity* identity,
-                            std::uint64_t* size) = 0;
+  // The identity, the size and the time of the last write of the file at path, without opening
+  // it for reading or writing (so outside the sharing rule). Fails as Attributes does
+  // (kFileNotFound, kPathNotFound, ...); a folder gives kAccessDenied.
+  virtual WinError Identify(const std::string& path, TFileFacts* facts) = 0;
+
+  // For a file opened with Hold: kSuccess where path still names that very file and nobody has
+  // written it since it was opened; kFileInvalid where the name is gone or names another file,
+  // where another program has opened it for writing since (on Linux the read lease of the open is
+  // broken; where no lease could be had, its size or time of the last write has changed), or
+  // where it is about to be deleted; other codes as Identify gives them.
+  virtual WinError CheckHeld(Handle h, const std::string& path) = 0;
+  // Moves the file that h holds (opened with Hold, standing at from) to `to`, which is never
+  // replaced (kAlreadyExists); kFileInvalid, and nothing moved, where CheckHeld would give it.
+  // Windows moves it by its handle, so no other file can be moved in its place. Linux moves the
+  // name and then looks: where another program put another file under from in the instant
+  // between, that file goes back to from, and the result is kFileInvalid. The handle stays open.
+  virtual WinError MoveHeld(Handle h, const std::string& from, const std::string& to) = 0;
   // Creates one folder whose parent exists; kAlreadyExists where an entry of that name exists.
   virtual WinError MakeFolder(const std::string& path) = 0;
   // Makes the entries of a folder (its names, creations and removals) durable.

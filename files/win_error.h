@@ -52,6 +52,8 @@ inline constexpr WinError kDirNotEmpty{145};
 inline constexpr WinError kBusy{170};
 inline constexpr WinError kAlreadyExists{183};
 inline constexpr WinError kFilenameTooLong{206};
+inline constexpr WinError kBadFileType{222};
+inline constexpr WinError kFileInvalid{1006};
 inline constexpr WinError kIoDevice{1117};
 }  // namespace winerr
 

@@ -11,6 +11,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  libxxhash-dev  # the content hash of a report (header-only, also in the Windows builds)
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-wine fonts-dejavu-core
@@ -27,7 +28,7 @@ packages=(
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
   wine64 wine wine32:i386
-  cmake make googletest
+  cmake make googletest libxxhash-dev
   xvfb xauth xdotool x11-apps fonts-wine
 )
 # The packages: dpkg-shlibdeps (dpkg-dev) computes the .deb's library dependencies, lintian checks

@@ -7,27 +7,29 @@ namespace ern {
 
 namespace {
 
-constexpr std::string_view kMagic = "ERN-JOURNAL 3 ";
-constexpr std::string_view kMagicSecondVersion = "ERN-JOURNAL 2 ";
-constexpr std::string_view kMagicFirstVersion = "ERN-JOURNAL 1 ";
+constexpr std::string_view kMagic = "ERN-JOURNAL ";
 constexpr std::string_view kReportTag = "R ";
 constexpr std::string_view kEntryTag = "F ";
+constexpr std::string_view kContentTag = "D ";
+constexpr int kThirdVersion = 3;
 
-// FNV-1a over the batch number and the line: enough to tell a torn, damaged or foreign line
-// from a whole one of this batch. The first version's lines have no batch.
-std::uint32_t CheckSum(std::optional<std::uint64_t> batch, std::string_view bytes) {
+// FNV-1a over the batch number and the line: the checksum of the third version.
+std::uint32_t ThirdVersionSum(std::uint64_t batch, std::string_view bytes) {
   std::uint32_t hash = 2166136261u;
   const auto mix = [&](unsigned char byte) {
     hash ^= byte;
     hash *= 16777619u;
   };
-  if (batch.has_value()) {
-    for (int shift = 0; shift < 64; shift += 8)
-      mix(static_cast<unsigned char>(*batch >> shift));
-  }
+  for (int shift = 0; shift < 64; shift += 8)
+    mix(static_cast<unsigned char>(batch >> shift));
   for (const char c : bytes)
     mix(static_cast<unsigned char>(c));
   return hash;
+}
+
+// Enough to tell a torn, damaged or foreign line from a whole one of this batch.
+std::uint32_t CheckSum(int version, std::uint64_t batch, std::string_view bytes) {
+  return version == kThirdVersion ? ThirdVersionSum(batch, bytes) : LineChecksum(batch, bytes);
 }
 
 void AppendNumber(std::string* out, std::uint64_t value, int base = 10) {
@@ -50,12 +52,12 @@ void AppendHex(std::string* out, std::uint64_t value, int digits) {
 }
 
 // Ends a line with the check sum of everything since start.
-void Seal(std::string* out, std::size_t start, std::optional<std::uint64_t> batch) {
-  AppendHex(out, CheckSum(batch, std::string_view(*out).substr(start)), 8);
+void Seal(std::string* out, std::size_t start, int version, std::uint64_t batch) {
+  AppendHex(out, CheckSum(version, batch, std::string_view(*out).substr(start)), 8);
   out->push_back('\n');
 }
 
-void AppendEntryLine(std::string* out, std::optional<std::uint64_t> batch,
+void AppendEntryLine(std::string* out, int version, std::uint64_t batch,
                      const TJournalEntry& entry) {
   const std::size_t start = out->size();
   out->append(kEntryTag);
@@ -67,13 +69,7 @@ void AppendEntryLine(std::string* out, std::optional<std::uint64_t> batch,
   out->push_back(' ');
   AppendField(out, entry.OldTail);
   out->push_back(' ');
-  Seal(out, start, batch);
-}
-
-std::string EntryLine(std::optional<std::uint64_t> batch, const TJournalEntry& entry) {
-  std::string out;
-  AppendEntryLine(&out, batch, entry);
-  return out;
+  Seal(out, start, version, batch);
 }
 
 class Reader {
@@ -111,21 +107,29 @@ class Reader {
     pos_ += digits;
     return true;
   }
+  bool Text(std::size_t size, std::string_view* value) {
+    if (bytes_.size() - pos_ < size)
+      return false;
+    *value = bytes_.substr(pos_, size);
+    pos_ += size;
+    return true;
+  }
   bool Field(std::string* value) {
     std::uint64_t size = 0;
-    if (!Number(&size) || !Literal(":") || size > bytes_.size() - pos_)
+    std::string_view text;
+    if (!Number(&size) || !Literal(":") || size > bytes_.size() - pos_ ||
+        !Text(static_cast<std::size_t>(size), &text))
       return false;
-    value->assign(bytes_.substr(pos_, static_cast<std::size_t>(size)));
-    pos_ += static_cast<std::size_t>(size);
+    value->assign(text);
     return true;
   }
   // The check sum of the line that began at start, and its line end.
-  bool Sealed(std::size_t start, std::optional<std::uint64_t> batch) {
+  bool Sealed(std::size_t start, int version, std::uint64_t batch) {
     const std::size_t sum_at = pos_;
     std::uint64_t sum = 0;
     if (!Hex(&sum, 8))
       return false;
-    if (sum != CheckSum(batch, bytes_.substr(start, sum_at - start)))
+    if (sum != CheckSum(version, batch, bytes_.substr(start, sum_at - start)))
       return false;
     return Literal("\n");
   }
@@ -135,47 +139,53 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// short_tails: the third version, whose tails may be shorter than the last min(128, size) bytes.
-bool ParseEntry(Reader* in, std::optional<std::uint64_t> batch, bool short_tails,
-                TJournalEntry* entry) {
+bool ParseEntry(Reader* in, int version, std::uint64_t batch, TJournalEntry* entry) {
   const std::size_t start = in->Position();
   std::uint64_t existed = 0;
   if (!in->Literal(kEntryTag) || !in->Number(&existed) || existed > 1 || !in->Literal(" ") ||
       !in->Number(&entry->OldSize) || !in->Literal(" ") || !in->Field(&entry->Path) ||
       !in->Literal(" ") || !in->Field(&entry->OldTail) || !in->Literal(" ") ||
-      !in->Sealed(start, batch))
+      !in->Sealed(start, version, batch))
     return false;
   entry->Existed = existed == 1;
-  const std::uint64_t tail = std::min<std::uint64_t>(TJournalEntry::kTailSize, entry->OldSize);
   if (entry->Existed)
-    return short_tails ? entry->OldTail.size() <= tail : entry->OldTail.size() == tail;
+    return entry->OldTail.size() <=
+           std::min<std::uint64_t>(TJournalEntry::kTailSize, entry->OldSize);
   return entry->OldSize == 0 && entry->OldTail.empty();
 }
 
-bool ParseReport(Reader* in, std::uint64_t batch, TJournalReport* report) {
+bool ParseReport(Reader* in, int version, std::uint64_t batch, TJournalReport* report) {
   const std::size_t start = in->Position();
-  TReportIdentity identity;
-  if (!in->Literal(kReportTag) || !in->Field(&report->Name) || !in->Literal(" ") ||
-      !in->Number(&identity.File.Volume) || !in->Literal(" ") ||
-      !in->Number(&identity.File.Index) || !in->Literal(" ") || !in->Number(&identity.Size) ||
-      !in->Literal(" ") || !in->Sealed(start, batch))
-    return false;
-  report->Identity = identity;
-  return true;
+  TReportIdentity& identity = report->Identity;
+  return in->Literal(kReportTag) && in->Field(&report->Name) && in->Literal(" ") &&
+         in->Number(&identity.File.Volume) && in->Literal(" ") &&
+         in->Number(&identity.File.Index) && in->Literal(" ") && in->Number(&identity.Size) &&
+         in->Literal(" ") && in->Sealed(start, version, batch);
+}
+
+bool ParseContent(Reader* in, std::uint64_t batch, TReportContent* content) {
+  const std::size_t start = in->Position();
+  std::string_view hash;
+  return in->Literal(kContentTag) && in->Number(&content->Size) && in->Literal(" ") &&
+         in->Number(&content->Read.Bytes) && in->Literal(" ") &&
+         in->Text(content->Read.Hash.size() * 2, &hash) && content->Read.HashFromHex(hash) &&
+         in->Literal(" ") && in->Sealed(start, TJournal::kVersion, batch);
 }
 
 }  // namespace
 
 std::string JournalHeader(std::uint64_t batch, int version) {
-  std::string out(version == 2 ? kMagicSecondVersion : kMagic);
+  std::string out(kMagic);
+  AppendNumber(&out, static_cast<std::uint64_t>(version));
+  out.push_back(' ');
   AppendHex(&out, batch, 16);
   out.push_back(' ');
-  Seal(&out, 0, batch);
+  Seal(&out, 0, version, batch);
   return out;
 }
 
 std::string JournalReportLine(std::uint64_t batch, std::string_view report_name,
-                              const TReportIdentity& identity) {
+                              const TReportIdentity& identity, int version) {
   std::string out(kReportTag);
   AppendField(&out, report_name);
   out.push_back(' ');
@@ -183,77 +193,88 @@ std::string JournalReportLine(std::uint64_t batch, std::string_view report_name,
     AppendNumber(&out, n);
     out.push_back(' ');
   }
-  Seal(&out, 0, batch);
+  Seal(&out, 0, version, batch);
   return out;
 }
 
-std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry) {
-  return EntryLine(batch, entry);
+std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry, int version) {
+  std::string out;
+  AppendEntryLine(&out, version, batch, entry);
+  return out;
 }
 
 void AppendJournalEntryLine(std::string* out, std::uint64_t batch, const TJournalEntry& entry) {
-  AppendEntryLine(out, batch, entry);
+  AppendEntryLine(out, TJournal::kVersion, batch, entry);
 }
 
-std::string JournalBytes(std::uint64_t batch, const std::vector<TJournalReport>& reports) {
-  std::string out = JournalHeader(batch);
-  for (const TJournalReport& report : reports) {
-    out += JournalReportLine(batch, report.Name, report.Identity.value_or(TReportIdentity{}));
-    for (const TJournalEntry& entry : report.Entries)
-      out += EntryLine(batch, entry);
-  }
-  return out;
-}
-
-std::string FirstVersionJournal(std::string_view report_name,
-                                const std::vector<TJournalEntry>& entries) {
-  std::string out(kMagicFirstVersion);
-  AppendField(&out, report_name);
+std::string JournalContentLine(std::uint64_t batch, const TReportContent& content) {
+  std::string out(kContentTag);
+  AppendNumber(&out, content.Size);
   out.push_back(' ');
-  Seal(&out, 0, std::nullopt);
-  for (const TJournalEntry& entry : entries)
-    out += EntryLine(std::nullopt, entry);
+  AppendNumber(&out, content.Read.Bytes);
+  out.push_back(' ');
+  out += content.Read.HashHex();
+  out.push_back(' ');
+  Seal(&out, 0, TJournal::kVersion, batch);
   return out;
 }
 
-std::optional<std::vector<TJournalReport>> ParseJournal(std::string_view bytes, bool* whole) {
-  Reader in(bytes);
-  std::vector<TJournalReport> reports;
-  std::optional<std::uint64_t> batch;
-  bool header = false;
-  const bool short_tails = in.Literal(kMagic);
-  if (short_tails || in.Literal(kMagicSecondVersion)) {
-    std::uint64_t number = 0;
-    header = in.Hex(&number, 16) && in.Literal(" ") && in.Sealed(0, number);
-    batch = number;
-  } else if (in.Literal(kMagicFirstVersion)) {
-    TJournalReport report;
-    header = in.Field(&report.Name) && in.Literal(" ") && in.Sealed(0, std::nullopt);
-    reports.push_back(std::move(report));
+std::string JournalBytes(std::uint64_t batch, const TJournal& journal) {
+  const int version = journal.Version;
+  std::string out = JournalHeader(batch, version);
+  for (const TJournalReport& report : journal.Reports) {
+    out += JournalReportLine(batch, report.Name, report.Identity, version);
+    for (const TJournalEntry& entry : report.Entries)
+      AppendEntryLine(&out, version, batch, entry);
+    if (report.Content.has_value() && version != kThirdVersion)
+      out += JournalContentLine(batch, *report.Content);
   }
+  return out;
+}
+
+std::optional<TJournal> ParseJournal(std::string_view bytes, bool* whole) {
+  Reader in(bytes);
+  TJournal journal;
+  std::uint64_t version = 0;
+  std::uint64_t batch = 0;
+  const bool header = in.Literal(kMagic) && in.Number(&version) &&
+                      (version == kThirdVersion || version == TJournal::kVersion) &&
+                      in.Literal(" ") && in.Hex(&batch, 16) && in.Literal(" ") &&
+                      in.Sealed(0, static_cast<int>(version), batch);
   if (!header) {
     if (whole != nullptr)
       *whole = false;
     return std::nullopt;
   }
+  journal.Version = static_cast<int>(version);
+  const bool fourth = journal.Version == TJournal::kVersion;
   bool sound = true;
   while (sound && !in.Done()) {
-    if (batch.has_value() && in.Next(kReportTag)) {
+    if (in.Next(kReportTag)) {
       TJournalReport report;
-      sound = ParseReport(&in, *batch, &report);
+      sound = ParseReport(&in, journal.Version, batch, &report);
       if (sound)
-        reports.push_back(std::move(report));
-      continue;
+        journal.Reports.push_back(std::move(report));
+    } else if (fourth && in.Next(kContentTag)) {
+      // What the report held once read, after its entries: one line, for the report before it.
+      TReportContent content;
+      sound = !journal.Reports.empty() && !journal.Reports.back().Content.has_value() &&
+              ParseContent(&in, batch, &content);
+      if (sound)
+        journal.Reports.back().Content = content;
+    } else {
+      // An entry belongs to the report before it, until its content is known; one before any
+      // report is damage.
+      TJournalEntry entry;
+      sound = !journal.Reports.empty() && !journal.Reports.back().Content.has_value() &&
+              ParseEntry(&in, journal.Version, batch, &entry);
+      if (sound)
+        journal.Reports.back().Entries.push_back(std::move(entry));
     }
-    TJournalEntry entry;
-    // An entry belongs to the report before it; one before any report is damage.
-    sound = !reports.empty() && ParseEntry(&in, batch, short_tails, &entry);
-    if (sound)
-      reports.back().Entries.push_back(std::move(entry));
   }
   if (whole != nullptr)
     *whole = sound;
-  return reports;
+  return journal;
 }
 
 }  // namespace ern

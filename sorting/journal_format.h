@@ -2,21 +2,22 @@
 // the output files report after report, and the reports of a batch move to the archive together
 // at its end. The journal of a batch holds, for each of its reports in order, which file the
 // report was and how every output file looked before that report first changed it, so that the
-// changes of any report that did not reach the archive can be taken back.
+// changes of any report that did not reach the archive can be taken back; and what the report
+// held once it was read to its end, by which the recovery knows it wherever it lies.
 //
-//     ERN-JOURNAL 3 <batch> <checksum>\n
-//     R <n>:<report name> <volume> <file index> <report size> <checksum>\n
+//     ERN-JOURNAL 4 <batch> <checksum>\n
+//     R <n>:<report name> <volume> <file index> <size when opened> <checksum>\n
 //     F <existed 0|1> <old size> <n>:<path> <n>:<old last bytes> <checksum>\n
 //     F ...
+//     D <size> <bytes read> <hash> <checksum>\n
 //     R ...
 //
 // Every number is decimal, every field length-prefixed, so any bytes may stand in the names and
 // tails. <batch> is a random number of 16 hex digits, and every line's checksum (eight hex digits
-// of FNV-1a) covers it with the line's bytes, so a line of another batch never passes for one of
-// this batch, whatever a torn write leaves. The second version is the third with every tail
-// min(128, old size) bytes long; the first version wrote one report named only:
-//
-//     ERN-JOURNAL 1 <n>:<report name> <checksum>\n   then F lines, checksums without a batch.
+// of XXH3 seeded with the batch) covers it with the line's bytes, so a line of another batch
+// never passes for one of this batch, whatever a torn write leaves. <hash> is the XXH3-128 of the
+// report's first <bytes read> bytes (files/content_hash.h), 32 hex digits. The third version is
+// the fourth without D lines, with FNV-1a checksums; its journals are still read.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/content_hash.h"
 #include "files/platform.h"
 
 namespace ern {
@@ -56,32 +58,51 @@ struct TJournalEntry {
   bool operator==(const TJournalEntry&) const = default;
 };
 
+// What a report held once the run had read it to its end: its size then, and the bytes read.
+// The recovery knows the report by these wherever it now lies, also in a copy of the working
+// folder, where every file identity is new.
+struct TReportContent {
+  std::uint64_t Size = 0;
+  TContentDigest Read;
+
+  bool operator==(const TReportContent&) const = default;
+};
+
 // One report of a batch, with the entries of the files it changed.
 struct TJournalReport {
-  std::string Name;                         // in "ОТЧЕТЫ"
-  std::optional<TReportIdentity> Identity;  // none in a journal of the first version
+  std::string Name;  // in "ОТЧЕТЫ"
+  TReportIdentity Identity;
   std::vector<TJournalEntry> Entries;
+  std::optional<TReportContent> Content;  // none where the run had not read it to its end
 
   bool operator==(const TJournalReport&) const = default;
 };
 
-// version: 3, or 2 for a journal of the second version (for the tests of reading it).
-std::string JournalHeader(std::uint64_t batch, int version = 3);
+struct TJournal {
+  static constexpr int kVersion = 4;
+
+  int Version = kVersion;
+  std::vector<TJournalReport> Reports;
+
+  bool operator==(const TJournal&) const = default;
+};
+
+// The lines of the current version; version 3 for the tests of reading the third.
+std::string JournalHeader(std::uint64_t batch, int version = TJournal::kVersion);
 std::string JournalReportLine(std::uint64_t batch, std::string_view report_name,
-                              const TReportIdentity& identity);
-std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry);
+                              const TReportIdentity& identity, int version = TJournal::kVersion);
+std::string JournalEntryLine(std::uint64_t batch, const TJournalEntry& entry,
+                             int version = TJournal::kVersion);
 // The same, appended to *out.
 void AppendJournalEntryLine(std::string* out, std::uint64_t batch, const TJournalEntry& entry);
-// The whole byte form of a batch.
-std::string JournalBytes(std::uint64_t batch, const std::vector<TJournalReport>& reports);
-// The byte form of the first version, one report named only (its journals are still read).
-std::string FirstVersionJournal(std::string_view report_name,
-                                const std::vector<TJournalEntry>& entries);
+std::string JournalContentLine(std::uint64_t batch, const TReportContent& content);
+// The whole byte form of a batch in journal.Version (4, or 3 without content).
+std::string JournalBytes(std::uint64_t batch, const TJournal& journal);
 
-// The reports that bytes hold, in order; nullopt where the header is damaged (a journal torn as
-// its first line was written named no file). Lines are taken up to the first one that is
-// incomplete or damaged; *whole (when given) tells whether every byte was part of a sound line.
-std::optional<std::vector<TJournalReport>> ParseJournal(std::string_view bytes,
-                                                        bool* whole = nullptr);
+// The journal that bytes hold; nullopt where the header is damaged (a journal torn as its first
+// line was written named no file) or of a version this program does not know. Lines are taken up
+// to the first one that is incomplete or damaged; *whole (when given) tells whether every byte
+// was part of a sound line.
+std::optional<TJournal> ParseJournal(std::string_view bytes, bool* whole = nullptr);
 
 }  // namespace ern

@@ -85,17 +85,63 @@ TJournalEntry InspectFile(const std::string& path) {
   return entry;
 }
 
+namespace {
+
+// A file that grew beyond its old size is cut there first: that gives back the space the changes
+// took, so that the tails written next (the bytes an end-mark cut took away, or bytes a report
+// before had buffered) find room also on a disk that the run filled. Gives whether it cut.
+bool CutGrown(const TJournalEntry& entry) {
+  std::optional<TPlatformFile> file = TPlatformFile::OpenExisting(entry.Path, TFileAccess::Write);
+  if (!file.has_value() || file->Size() <= entry.OldSize)
+    return false;
+  file->Seek(entry.OldSize);
+  file->Truncate();
+  file->Close();
+  return true;
+}
+
+}  // namespace
+
 bool RestoreEntries(const std::vector<TJournalEntry>& entries) {
   std::exception_ptr first;
   bool changed = false;
+  const auto each = [&](auto restore) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      try {
+        changed = restore(*it) || changed;
+      } catch (const IoError&) {
+        if (!first)
+          first = std::current_exception();
+      }
+    }
+  };
+  // Space first: files the changes made are removed, files they lengthened are cut back; then
+  // every file gets its last bytes back, each durably.
+  each([](const TJournalEntry& entry) { return !entry.Existed && RestoreEntry(entry); });
+  std::vector<bool> cut;
+  cut.reserve(entries.size());
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     try {
-      changed = RestoreEntry(*it) || changed;
+      cut.push_back(it->Existed && CutGrown(*it));
     } catch (const IoError&) {
-      if (!first)
-        first = std::current_exception();
+      cut.push_back(false);  // the restore below says what stands in the way
     }
   }
+  std::size_t at = 0;
+  each([&](const TJournalEntry& entry) {
+    const bool was_cut = cut[at++];
+    if (!entry.Existed)
+      return false;
+    if (RestoreEntry(entry))
+      return true;
+    if (was_cut) {
+      // Already as recorded once cut: what the cut did must be durable too.
+      TPlatformFile file(entry.Path, TFileAccess::Write, TFileCreation::OpenExisting);
+      file.Flush();
+      file.Close();
+    }
+    return was_cut;
+  });
   if (first)
     std::rethrow_exception(first);
   return changed;

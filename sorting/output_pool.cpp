@@ -157,7 +157,7 @@ void TOutputPool::Start() {
   BeginReport();
 }
 
-void TOutputPool::BeginReport(std::string_view report_path) {
+void TOutputPool::BeginReport(const TReportReading* reading) {
   touched_.fill(false);
   open_slots_taken_ = false;
   read_ahead_ = false;
@@ -166,7 +166,7 @@ void TOutputPool::BeginReport(std::string_view report_path) {
   met_.clear();
   met_keys_.clear();
   lines_routed_ = 0;
-  report_path_.assign(report_path);
+  reading_ = reading;
 }
 
 void TOutputPool::Touch(int index) {
@@ -264,10 +264,8 @@ bool TOutputPool::Record(TKeyFile& file, std::string_view key, int held, bool ma
     }
   } else if (file.Left.has_value() && file.Left->LastBlock.has_value()) {
     // As the pool left it: the same size now (one look at the file, not a read of it).
-    std::uint64_t size = 0;
-    TFileIdentity identity;
-    if (ActivePlatform().Identify(path, &identity, &size) == winerr::kSuccess &&
-        size == file.Left->Size)
+    if (TFileFacts facts; ActivePlatform().Identify(path, &facts) == winerr::kSuccess &&
+                          facts.Size == file.Left->Size)
       entry = TJournalEntry{path, true, file.Left->Size,
                             file.Left->MarkFree ? std::string() : *file.Left->LastBlock};
   }
@@ -305,7 +303,7 @@ void TOutputPool::TakeEntriesAhead() {
   TakeOpenSlots(-1);
   std::string key;
   std::size_t taken = 0;
-  TReportScan::EachLine(report_path_, [&](std::string_view line) {
+  TReportScan::EachLine(*reading_, [&](std::string_view line) {
     if (!IsRecordLine(line))
       return true;
     search_.SortKeyInto(line, &key);
@@ -379,7 +377,7 @@ void TOutputPool::RouteRecord(std::string_view line) {
     ++OutCount;
     return;
   }
-  if (!read_ahead_ && journal_ != nullptr && !report_path_.empty())
+  if (!read_ahead_ && journal_ != nullptr && reading_ != nullptr)
     TakeEntriesAhead();
   const auto r = static_cast<int>(DrawRandom(kReplaceable));
   BeforeChange();

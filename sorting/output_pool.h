@@ -28,6 +28,7 @@
 #include "sorting/journal_format.h"
 #include "sorting/main_state.h"
 #include "sorting/report_journal.h"
+#include "sorting/report_scan.h"
 #include "sorting/sort_keys.h"
 
 namespace ern {
@@ -67,9 +68,10 @@ class TOutputPool {
 
   // All slots free; no file is opened.
   void Start();
-  // A new report begins: every file it touches is recorded in the journal first. The report's
-  // path lets the pool take the entries of the report's files ahead of need (see RouteRecord).
-  void BeginReport(std::string_view report_path = {});
+  // A new report begins: every file it touches is recorded in the journal first. The report as it
+  // is being read lets the pool take the entries of the report's files ahead of need (see
+  // RouteRecord); it outlives the report.
+  void BeginReport(const TReportReading* reading = nullptr);
   // Files the line under its SortKey. Keys that differ only in letter case name one file and
   // share one slot. A key that cannot name a file raises IoError (CheckKeyName, with the output
   // path) before anything is opened, closed or drawn.
@@ -168,7 +170,7 @@ class TOutputPool {
   bool open_slots_taken_ = false;  // the files of the open slots have their entries
   bool read_ahead_ = false;        // the report's files have their entries
   std::uint64_t report_ = 0;       // the report under way, counted from 1
-  std::string report_path_;
+  const TReportReading* reading_ = nullptr;
   // Every file of the run, by its key in upper case. Each lives apart from the table, so that a
   // look-up walks small entries (a replacement looks up a key at nearly every line).
   std::unordered_map<std::string, std::unique_ptr<TKeyFile>> files_;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/content_hash.h"
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "files/platform.h"
@@ -40,52 +41,82 @@ std::string ArchivedPath(const std::string& name) {
   return std::string("ОТЧЕТЫ\\Старые\\"_w) + name;
 }
 
-// Whether the file at path is the report the journal speaks of.
-bool HoldsTheReport(const std::string& path, const TReportIdentity& report) {
-  return IdentifyReport(path) == report;
-}
-
-// A journal of the first version names its report only: a file of that name in "ОТЧЕТЫ" counts
-// as the report, still pending.
-bool PendingByName(const std::string& path) {
-  std::uint32_t attributes = 0;
-  const WinError error = ActivePlatform().Attributes(path, &attributes);
-  if (error == winerr::kFileNotFound || error == winerr::kPathNotFound)
-    return false;
-  if (error != winerr::kSuccess)
-    throw IoError(error, path);
-  return (attributes & attr::kFolder) == 0;
-}
-
-enum class Fate { Archived, ArchivedHalfWay, Unfinished };
-
-Fate FateOf(const TJournalReport& report) {
-  const std::string pending = PendingPath(report.Name);
-  if (!report.Identity.has_value())
-    return PendingByName(pending) ? Fate::Unfinished : Fate::Archived;
-  if (!HoldsTheReport(ArchivedPath(report.Name), *report.Identity))
-    return Fate::Unfinished;
-  return HoldsTheReport(pending, *report.Identity) ? Fate::ArchivedHalfWay : Fate::Archived;
-}
-
 void FlushFolderOrRaise(const std::string& folder) {
   if (const WinError e = ActivePlatform().FlushFolder(folder))
     throw IoError(e, folder);
 }
 
-// The second half of a move by link and unlink: the name in "ОТЧЕТЫ" goes; the file stays in
-// "Старые".
-void FinishMove(const std::string& name) {
-  const std::string pending = PendingPath(name);
-  const WinError removed = ActivePlatform().Remove(pending);
-  if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
-    throw IoError(removed, pending);
+// The facts of the file at path; empty where there is none.
+std::optional<TFileFacts> FactsAt(const std::string& path) {
+  TFileFacts facts;
+  const WinError e = ActivePlatform().Identify(path, &facts);
+  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
+    return std::nullopt;
+  if (e != winerr::kSuccess)
+    throw IoError(e, path);
+  return facts;
+}
+
+// The hash of the first `bytes` bytes of the file at path; empty where it has fewer.
+std::optional<TContentDigest> DigestOf(const std::string& path, std::uint64_t bytes) {
+  TPlatformFile file(path, TFileAccess::Inspect, TFileCreation::OpenExisting);
+  TContentHash hash;
+  std::string block(std::size_t{1} << 16, '\0');
+  while (hash.Bytes() < bytes) {
+    const std::uint64_t left = bytes - hash.Bytes();
+    const auto want =
+        static_cast<std::uint32_t>(left < block.size() ? left : std::uint64_t{block.size()});
+    const std::uint32_t got = file.Read(block.data(), want);
+    if (got == 0)
+      return std::nullopt;
+    hash.Add(block.data(), got);
+  }
+  return hash.Digest();
+}
+
+// Whether the file at path holds the report as the run read it: its size, and the hash of the
+// bytes read. The same file as the run opened, of that size, needs no reading (a report cannot
+// be written while the run holds it).
+bool HoldsTheContent(const std::string& path, const TJournalReport& report) {
+  const std::optional<TFileFacts> facts = FactsAt(path);
+  if (!facts.has_value() || facts->Size != report.Content->Size)
+    return false;
+  if (facts->Identity == report.Identity.File)
+    return true;
+  return DigestOf(path, report.Content->Read.Bytes) == report.Content->Read;
+}
+
+// A report whose lines stay: it belongs in "Старые". Where it still stands in "ОТЧЕТЫ" (a power
+// cut kept a later move of its batch and not its own, a move cut between link and unlink, a
+// folder copied back), its move is finished; where "Старые" holds it already, the name in
+// "ОТЧЕТЫ" is the same report a second time and goes. A report that is in neither place was
+// taken away or replaced after the run read it: the bytes read are in the outputs, and what
+// stands under its name now is another report, for the run.
+void FinishReport(const TJournalReport& report) {
+  if (!report.Content.has_value())
+    return;
+  const std::string pending = PendingPath(report.Name);
+  if (!HoldsTheContent(pending, report))
+    return;
+  TPlatform& platform = ActivePlatform();
+  const std::string archived = ArchivedPath(report.Name);
+  if (HoldsTheContent(archived, report)) {
+    const WinError removed = platform.Remove(pending);
+    if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
+      throw IoError(removed, pending);
+  } else if (const WinError moved = platform.Move(pending, archived)) {
+    throw IoError(moved, pending);
+  } else {
+    FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Старые"_w));
+  }
   FlushFolderOrRaise(ReportFolderPath());
 }
 
 // Puts back what the unfinished reports changed: every file as the first of them to touch it
-// found it, so the restore goes back to before them all at once.
-void TakeBack(const std::vector<TJournalReport>& unfinished, TRunLog& log) {
+// found it, so the restore goes back to before them all at once. Each report that had changed a
+// file gets its line in the log.
+void TakeBack(const std::vector<TJournalReport>& unfinished, TRunLog& log,
+              const std::string& changed) {
   std::vector<TJournalEntry> entries;
   std::unordered_set<std::string> seen;
   for (const TJournalReport& report : unfinished) {
@@ -97,44 +128,107 @@ void TakeBack(const std::vector<TJournalReport>& unfinished, TRunLog& log) {
   if (!RestoreEntries(entries))
     return;
   for (const TJournalReport& report : unfinished) {
-    if (!report.Entries.empty())
-      log.Append(std::string("Отменена незавершенная обработка "_w) + report.Name);
+    if (report.Entries.empty())
+      continue;
+    log.Append(std::string(report.Name == changed ? "Отменена обработка измененного отчета "_w
+                                                  : "Отменена незавершенная обработка "_w) +
+               report.Name);
   }
 }
 
-}  // namespace
+// The third version knew a report by the file it was only (its identity and size when opened).
+bool ArchivedByIdentity(const TJournalReport& report) {
+  const std::optional<TFileFacts> facts = FactsAt(ArchivedPath(report.Name));
+  return facts.has_value() && facts->Identity == report.Identity.File &&
+         facts->Size == report.Identity.Size;
+}
 
-void RecoverReports(TRunLog& log) {
+// How many reports of the batch, from the first, keep their lines: every report up to the last
+// one that "Старые" holds. A batch moves its reports only once the output of all of them is
+// durable, and in order; a power cut may keep a later move and lose an earlier one, and the
+// staff may archive a report by hand after a stop: either way, taking back a report before an
+// archived one would cut the archived one's lines from the files they share.
+std::size_t KeptReports(const TJournal& journal) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < journal.Reports.size(); ++i) {
+    const TJournalReport& report = journal.Reports[i];
+    const bool archived =
+        journal.Version == TJournal::kVersion
+            ? report.Content.has_value() && HoldsTheContent(ArchivedPath(report.Name), report)
+            : ArchivedByIdentity(report);
+    if (archived)
+      kept = i + 1;
+  }
+  return kept;
+}
+
+// A third-version report kept: where the very file stands in both folders (a move by link and
+// unlink cut between the two), the name in "ОТЧЕТЫ" goes.
+void FinishThirdVersionReport(const TJournalReport& report) {
+  const std::string pending = PendingPath(report.Name);
+  const std::optional<TFileFacts> facts = FactsAt(pending);
+  if (!facts.has_value() || facts->Identity != report.Identity.File || !ArchivedByIdentity(report))
+    return;
+  const WinError removed = ActivePlatform().Remove(pending);
+  if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
+    throw IoError(removed, pending);
+  FlushFolderOrRaise(ReportFolderPath());
+}
+
+// A journal a later version of the program wrote: its rules are not known here, so it is left
+// for that version, and nothing runs before it is dealt with.
+bool WrittenByALaterVersion(std::string_view bytes) {
+  constexpr std::string_view kMagic = "ERN-JOURNAL ";
+  if (!bytes.starts_with(kMagic))
+    return false;
+  std::size_t at = kMagic.size();
+  std::uint64_t version = 0;
+  bool digits = false;
+  while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && version < 1000000) {
+    version = version * 10 + static_cast<std::uint64_t>(bytes[at++] - '0');
+    digits = true;
+  }
+  return digits && at < bytes.size() && bytes[at] == ' ' && version > TJournal::kVersion &&
+         bytes.find('\n') != std::string_view::npos;
+}
+
+void Recover(TRunLog& log, const std::string& changed) {
   const std::string file = ReportJournalPath();
   std::string bytes;
   if (!ReadJournal(file, &bytes))
     return;
   // A header that does not parse was torn as the first entry was written with it: that entry's
   // file was not touched yet.
-  if (const auto reports = ParseJournal(bytes)) {
-    // A batch moves its reports to the archive in order, so the archived ones come first. Should
-    // the staff have archived a later one by hand, the lines of every report before it stay:
-    // taking them back would cut its lines from the files they share.
-    std::size_t kept = 0;
-    std::vector<Fate> fates;
-    for (std::size_t i = 0; i < reports->size(); ++i) {
-      fates.push_back(FateOf((*reports)[i]));
-      if (fates.back() != Fate::Unfinished)
-        kept = i + 1;
-    }
+  if (const std::optional<TJournal> journal = ParseJournal(bytes)) {
+    const std::size_t kept = KeptReports(*journal);
     for (std::size_t i = 0; i < kept; ++i) {
-      if (fates[i] == Fate::ArchivedHalfWay)
-        FinishMove((*reports)[i].Name);
+      if (journal->Version == TJournal::kVersion)
+        FinishReport(journal->Reports[i]);
+      else
+        FinishThirdVersionReport(journal->Reports[i]);
     }
-    TakeBack(std::vector<TJournalReport>(reports->begin() + static_cast<std::ptrdiff_t>(kept),
-                                         reports->end()),
-             log);
+    TakeBack(
+        std::vector<TJournalReport>(journal->Reports.begin() + static_cast<std::ptrdiff_t>(kept),
+                                    journal->Reports.end()),
+        log, changed);
+  } else if (WrittenByALaterVersion(bytes)) {
+    throw IoError(winerr::kNotSupported, ReportFolderPath());
   }
   TPlatform& platform = ActivePlatform();
   const WinError removed = platform.Remove(file);
   if (removed != winerr::kSuccess && removed != winerr::kFileNotFound)
     throw IoError(removed, ReportFolderPath());
   FlushFolderOrRaise(ReportFolderPath());
+}
+
+}  // namespace
+
+void RecoverReports(TRunLog& log) {
+  Recover(log, {});
+}
+
+void RecoverBatch(TRunLog& log, const std::string& changed_report) {
+  Recover(log, changed_report);
 }
 
 void RecoverAtStartUp(TRunLog& log) {

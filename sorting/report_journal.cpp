@@ -10,13 +10,13 @@
 namespace ern {
 
 std::optional<TReportIdentity> IdentifyReport(const std::string& path) {
-  TReportIdentity identity;
-  const WinError e = ActivePlatform().Identify(path, &identity.File, &identity.Size);
+  TFileFacts facts;
+  const WinError e = ActivePlatform().Identify(path, &facts);
   if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
     return std::nullopt;
   if (e != winerr::kSuccess)
     throw IoError(e, path);
-  return identity;
+  return TReportIdentity{facts.Identity, facts.Size};
 }
 
 void TReportJournal::BeginBatch() {
@@ -95,25 +95,34 @@ void TReportJournal::Commit() {
     file_->Commit();
 }
 
-bool TReportJournal::TakeBackReport() {
+bool TReportJournal::TakeBackReport(bool* put_back) {
   bool restored = true;
+  bool changed = false;
   try {
-    RestoreEntries(entries_);
+    changed = RestoreEntries(entries_);
   } catch (const IoError&) {
     restored = false;
   }
-  EndReport();
+  if (put_back != nullptr)
+    *put_back = changed;
+  ForgetReport();
   return restored;
 }
 
-void TReportJournal::EndReport() {
+void TReportJournal::ForgetReport() {
   report_name_.clear();
   entries_.clear();
   recorded_.clear();
 }
 
+void TReportJournal::EndReport(const TReportContent& content) {
+  if (file_ != nullptr && report_written_)
+    file_->Append(JournalContentLine(batch_, content));
+  ForgetReport();
+}
+
 void TReportJournal::EndBatch() {
-  EndReport();
+  ForgetReport();
   if (file_ != nullptr)
     file_->Remove(false);
   batch_written_ = false;

@@ -73,10 +73,15 @@ class TReportJournal {
 
   // The report in progress failed: puts its files back (RestoreEntries, durably) and forgets it.
   // Its lines stay in the file, where they do nothing (its files are as they record). Never
-  // raises; false where a file could not be put back.
-  bool TakeBackReport();
-  // The report in progress is read to its end: its entries stay in the file with the batch.
-  void EndReport();
+  // raises; false where a file could not be put back. *put_back (where given) tells whether any
+  // file had changed.
+  bool TakeBackReport(bool* put_back = nullptr);
+  // The report in progress is read to its end, and held what content tells: its entries stay in
+  // the file with the batch, followed by what it held where it changed a file. Raises IoError as
+  // Record does.
+  void EndReport(const TReportContent& content);
+  // Whether the report in progress has its lines in the file (it changed a file).
+  bool ReportWritten() const { return report_written_; }
   // Every report of the batch is archived: the journal file goes. Not durably: a journal whose
   // reports are all archived does nothing when the recovery meets it again. Raises IoError.
   void EndBatch();
@@ -89,6 +94,8 @@ class TReportJournal {
   // Appends the entry's line to the file, after the batch's and the report's first lines where
   // they are not there yet.
   void Write(const TJournalEntry& entry);
+  // Forgets the report in progress.
+  void ForgetReport();
 
   TJournalFile* file_ = nullptr;  // null: in memory only
   std::uint64_t batch_ = 0;

@@ -1,18 +1,21 @@
 #include "sorting/report_run.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "files/cp1251.h"
+#include "files/content_hash.h"
 #include "files/folders.h"
 #include "files/line_file.h"
 #include "files/texts.h"
+#include "sorting/held_report.h"
 #include "sorting/journal_file.h"
 #include "sorting/output_pool.h"
 #include "sorting/recovery.h"
 #include "sorting/report_journal.h"
+#include "sorting/report_scan.h"
 #include "sorting/run_lock.h"
 
 namespace ern {
@@ -24,11 +27,10 @@ void FlushFolderOrRaise(const std::string& folder) {
     throw IoError(e, folder);
 }
 
-// A report read to its end, whose move to the archive waits for the end of its batch.
-struct TArchiving {
-  std::string Path;      // in "ОТЧЕТЫ"
-  std::string Archived;  // in "ОТЧЕТЫ\Старые"
-  TReportIdentity Identity;
+// A report read to its end, held until its move at the end of its batch.
+struct TReadReport {
+  THeldReport Report;
+  bool Journaled = false;  // it changed an output file, so the journal knows it
 };
 
 // The reports of a run go in batches: report after report their lines reach the output files,
@@ -44,116 +46,38 @@ class TBatch {
     return reports_.size() >= kMostReports ||
            (!reports_.empty() && std::chrono::steady_clock::now() - start_ >= kBatchTime);
   }
-  void Add(TArchiving report) {
+  void Add(TReadReport report) {
     if (reports_.empty())
       start_ = std::chrono::steady_clock::now();
     reports_.push_back(std::move(report));
   }
-  const std::vector<TArchiving>& Reports() const { return reports_; }
+  std::vector<TReadReport>& Reports() { return reports_; }
+  bool Empty() const { return reports_.empty(); }
+  // Lets every report go (its handle released).
   void Clear() { reports_.clear(); }
 
  private:
-  std::vector<TArchiving> reports_;
+  std::vector<TReadReport> reports_;
   std::chrono::steady_clock::time_point start_;
 };
 
-// The move of a report into "Старые", which never replaces a file. Where "Старые" holds this
-// very file already, a move by link and unlink was cut between the two in an earlier run (a run
-// that changed no output, or the recovery would have finished it): the name in "ОТЧЕТЫ" is all
-// that is left to remove.
-void MoveToArchive(const TArchiving& report) {
-  RenamePath(report.Path, report.Archived, TFailure::Status);
-  const std::int32_t status = IoStatus();
-  if (status == 0)
-    return;
-  if (status != IoCode(winerr::kAlreadyExists) ||
-      IdentifyReport(report.Archived) != report.Identity)
-    throw IoError(status, report.Path);
-  if (const WinError e = ActivePlatform().Remove(report.Path))
-    throw IoError(e, report.Path);
-}
-
 // Whether the archive holds another file under the report's name: its move would fail, so the
-// run ends at the report, as it would at its move.
-bool ArchiveHoldsAnother(const TArchiving& report) {
-  std::optional<TReportIdentity> there;
-  try {
-    there = IdentifyReport(report.Archived);
-  } catch (const IoError&) {
-    return true;  // something stands there that the move would meet
-  }
-  return there.has_value() && *there != report.Identity;
-}
-
-// The end of a batch: every file its reports changed durable, then the moves, then the moves
-// durable, then the journal goes. Where any of it fails, the reports not archived yet are taken
-// back as the recovery does (the journal knows which file each report was), and the error
-// leaves.
-void ArchiveBatch(TBatch& batch, TOutputPool& pool, TReportJournal& journal, TRunLog& log) {
-  const bool changed = journal.OnDisk();
-  try {
-    if (!batch.Reports().empty()) {
-      pool.MakeBatchDurable();
-      for (const TArchiving& report : batch.Reports())
-        MoveToArchive(report);
-      if (changed) {
-        FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Старые"_w));
-        FlushFolderOrRaise(ReportFolderPath());
-      }
-    }
-    batch.Clear();
-    journal.EndBatch();
-  } catch (...) {
-    batch.Clear();
-    pool.CloseQuietly();
-    journal.Release();
-    try {
-      RecoverReports(log);
-    } catch (...) {
-      // The journal stays: the next start or run takes the reports back.
-    }
-    throw;
-  }
-  journal.BeginBatch();
-}
-
-// Reads one report and routes its record lines; its move waits for the end of the batch. The
-// order on disk: each journal entry durable before its file changes; the output durable before
-// the move (ArchiveBatch).
-void ProcessReport(const std::string& name, TOutputPool& pool, TReportJournal& journal,
-                   TBatch& batch, TRunLog& log) {
-  log.Append(std::string("----- Обработка "_w) + name);
-  TArchiving report{std::string("ОТЧЕТЫ\\"_w) + name, std::string("ОТЧЕТЫ\\Старые\\"_w) + name, {}};
-  pool.BeginReport(report.Path);
-  LineFile file;
-  try {
-    file.OpenRead(report.Path, TFailure::Raise);
-    // The journal names the report by the file it is, so that the recovery does not take
-    // another file of that name for it.
-    const std::optional<TReportIdentity> identity = IdentifyReport(report.Path);
-    if (!identity.has_value())
-      throw IoError(winerr::kFileNotFound, report.Path);
-    report.Identity = *identity;
-    journal.Begin(name, report.Identity);
-    std::string line;  // its memory serves every line of the report
-    while (!file.AtEnd(TFailure::Raise)) {
-      file.ReadLine(&line, TFailure::Raise);
-      if (IsRecordLine(line))
-        pool.RouteRecord(line);
-    }
-    file.CloseFile(TFailure::Raise);
-    pool.FinishReport();
-    if (ArchiveHoldsAnother(report))
-      throw IoError(winerr::kAlreadyExists, report.Path);
-  } catch (...) {
-    if (file.GetState() != LineFile::State::Closed) {
-      file.CloseFile(TFailure::Status);
-      IoStatus();
-    }
-    throw;
-  }
-  journal.EndReport();
-  batch.Add(std::move(report));
+// run ends at the report, as it would at its move. A folder of that name is in the way as well;
+// an archive that cannot be looked at ends the run with its own error.
+bool ArchiveHoldsAnother(THeldReport& report) {
+  TFileFacts facts;
+  TPlatform& platform = ActivePlatform();
+  const WinError e = platform.Identify(report.ArchivedPath(), &facts);
+  if (e == winerr::kSuccess)
+    return TReportIdentity{facts.Identity, facts.Size} != report.Identity();
+  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
+    return false;
+  std::uint32_t attributes = 0;
+  if (e == winerr::kAccessDenied &&
+      platform.Attributes(report.ArchivedPath(), &attributes) == winerr::kSuccess &&
+      (attributes & attr::kFolder) != 0)
+    return true;
+  throw IoError(e, report.ArchivedPath());
 }
 
 // A listing of "ОТЧЕТЫ" that fails is no empty folder: the reports in it would stay pending
@@ -163,9 +87,285 @@ void RaiseUnlessEnd(WinError code) {
     throw IoError(code, ReportFolderPath());
 }
 
+const std::string& TakenBackText() {
+  static const std::string text("Отменена незавершенная обработка "_w);
+  return text;
+}
+
+const std::string& ChangedText() {
+  static const std::string text("Отменена обработка измененного отчета "_w);
+  return text;
+}
+
+// One run over the listed reports. The order on disk: each journal entry durable before its
+// file changes; the output durable before the moves (ArchiveBatch).
+class TRun {
+ public:
+  TRun(const TMainState& state, TRunLog& log, const TRunOptions& options)
+      : state_(state),
+        log_(log),
+        options_(options),
+        journal_file_(ReportJournalPath()),
+        journal_(&journal_file_) {
+    journal_.BeginBatch();
+    RenewPool();
+  }
+
+  void Go();
+
+ private:
+  // Reads one report and routes its record lines; its move waits for the end of the batch. A
+  // report that changed while it was read is taken back, and stays pending.
+  void ProcessReport(const std::string& name);
+  // The report read last changed since the run opened it (another program wrote it, or put
+  // another file under its name): its lines go back out of the files, the batch before it is
+  // archived, and the run goes on with a pool that starts afresh, since the restore changed
+  // files it had open.
+  void TakeBackChanged(THeldReport& report);
+  // The end of a batch: every file its reports changed durable, and the journal with what each
+  // report held; the reports looked at once more (one that changed since it was read ends what
+  // the batch archives); then the moves, the moves durable, and the journal goes. Reports after
+  // a changed one are taken back with it and sorted again in this run. Where any of it fails,
+  // the reports not archived yet are taken back as the recovery does (the journal knows what
+  // each held), and the error leaves.
+  void ArchiveBatch();
+  // After an error: the report in progress is taken back (and says so in the log); the reports
+  // before it in the batch are archived with their lines. Never raises.
+  void CleanUpAfterError();
+
+  void RenewPool() {
+    pool_.emplace(state_, log_, &journal_);
+    pool_->Start();
+  }
+
+  const TMainState& state_;
+  TRunLog& log_;
+  const TRunOptions& options_;
+  TJournalFile journal_file_;
+  TReportJournal journal_;
+  std::optional<TOutputPool> pool_;
+  TBatch batch_;
+  // Reports taken back through no fault of their own (after one that changed in their batch):
+  // sorted again before the listing goes on.
+  std::deque<std::string> again_;
+  TReportReading reading_;  // the report being read, for the pool's look ahead
+  std::string current_;     // the report under way: read, or moved
+  std::int32_t archived_ = 0;
+};
+
+void TRun::Go() {
+  ListFolder listing;
+  bool listing_ended = false;
+  try {
+    TFolderEntry entry;
+    WinError code = listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry);
+    if (code)
+      RaiseUnlessEnd(code);
+    bool listed = code == 0;  // entry holds a name the listing gave and the run has not taken
+    bool taken_any = false;
+    for (;;) {
+      std::string name;
+      bool from_listing = false;
+      if (!again_.empty()) {
+        name = std::move(again_.front());
+        again_.pop_front();
+      } else if (listed) {
+        name = entry.Name;
+        from_listing = true;
+      } else {
+        ArchiveBatch();
+        if (again_.empty())
+          break;
+        continue;
+      }
+      if (!options_.Take || options_.Take(name)) {
+        taken_any = true;
+        ProcessReport(name);
+      }
+      if (from_listing) {
+        listed = !(code = listing.Next(&entry));
+        if (!listed)
+          RaiseUnlessEnd(code);
+      }
+      if (batch_.Full())
+        ArchiveBatch();
+    }
+    listing.End();
+    listing_ended = true;
+    pool_->End();
+    // Only a run that ends well counts its reports.
+    log_.Append(taken_any ? std::string("Обработано файлов отчетов: "_w) + std::to_string(archived_)
+                          : std::string("Файлов отчетов нет"_w));
+  } catch (...) {
+    // The error that ended the run is the one that leaves it; what fails while cleaning up
+    // leaves no trace.
+    if (options_.FailedReport != nullptr)
+      *options_.FailedReport = current_;
+    CleanUpAfterError();
+    if (!listing_ended)
+      listing.End();
+    throw;
+  }
+}
+
+void TRun::ProcessReport(const std::string& name) {
+  log_.Append(std::string("----- Обработка "_w) + name);
+  current_ = name;
+  THeldReport report(name);
+  journal_.Begin(name, report.Identity());
+  // The report is read once, through the handle that holds it, and every byte read is hashed:
+  // the journal knows the report by what it held.
+  TContentHash hash;
+  LineFile file;
+  file.OpenHeld(report.Path(), report.Handle(), &hash);
+  reading_ = TReportReading{report.Path(), report.Handle(), &file};
+  pool_->BeginReport(&reading_);
+  std::string line;  // its memory serves every line of the report
+  while (!file.AtEnd(TFailure::Raise)) {
+    file.ReadLine(&line, TFailure::Raise);
+    if (IsRecordLine(line))
+      pool_->RouteRecord(line);
+  }
+  file.CloseFile(TFailure::Raise);
+  pool_->FinishReport();
+  if (!report.Unchanged()) {
+    TakeBackChanged(report);
+    current_.clear();
+    return;
+  }
+  if (ArchiveHoldsAnother(report))
+    throw IoError(winerr::kAlreadyExists, report.Path());
+  const bool journaled = journal_.ReportWritten();
+  journal_.EndReport(TReportContent{report.Size(), hash.Digest()});
+  batch_.Add(TReadReport{std::move(report), journaled});
+  current_.clear();
+}
+
+void TRun::TakeBackChanged(THeldReport& report) {
+  const std::string name = report.Name();
+  const bool changed_files = !journal_.Entries().empty();
+  // The restore changes the files on the disk: the pool lets them go first.
+  const bool earlier_kept = pool_->CloseQuietly();
+  // A writer waiting for the report goes ahead now.
+  report.Release();
+  if (earlier_kept && journal_.TakeBackReport()) {
+    // Said whether or not it had changed a file: it stays pending, which the log must explain.
+    log_.Append(ChangedText() + name);
+    ArchiveBatch();
+  } else {
+    // Bytes of the reports before it may be missing, or its own files could not all be put back:
+    // the whole batch goes back, as the recovery takes it, and is sorted again.
+    for (TReadReport& read : batch_.Reports())
+      again_.push_back(read.Report.Name());
+    batch_.Clear();
+    journal_.Release();
+    RecoverBatch(log_, name);
+    if (!changed_files)
+      log_.Append(ChangedText() + name);
+    journal_.BeginBatch();
+  }
+  RenewPool();
+}
+
+void TRun::ArchiveBatch() {
+  std::vector<TReadReport>& reports = batch_.Reports();
+  const bool changed = journal_.OnDisk();
+  try {
+    if (reports.empty()) {
+      journal_.EndBatch();
+      journal_.BeginBatch();
+      return;
+    }
+    pool_->MakeBatchDurable();
+    // The recovery knows an archived report by what it held: that is durable before any moves.
+    journal_.Commit();
+    std::size_t kept = 0;
+    while (kept < reports.size() && reports[kept].Report.Unchanged())
+      ++kept;
+    for (std::size_t i = 0; i < kept; ++i) {
+      current_ = reports[i].Report.Name();
+      // False where another program had put another file under the name in the instant of the
+      // move: that file went back, and is another report; the one read has its lines.
+      if (reports[i].Report.MoveToArchive())
+        ++archived_;
+      current_.clear();
+    }
+    if (changed) {
+      FlushFolderOrRaise(std::string("ОТЧЕТЫ\\Старые"_w));
+      FlushFolderOrRaise(ReportFolderPath());
+    }
+    if (kept < reports.size()) {
+      // The changed report's lines, and those of every report after it, come back out of the
+      // files they share; those after it are sorted again.
+      const std::string name = reports[kept].Report.Name();
+      const bool logged = reports[kept].Journaled;
+      for (std::size_t i = kept + 1; i < reports.size(); ++i)
+        again_.push_back(reports[i].Report.Name());
+      batch_.Clear();
+      pool_->CloseQuietly();
+      journal_.Release();
+      RecoverBatch(log_, name);
+      if (!logged)
+        log_.Append(ChangedText() + name);
+      RenewPool();
+    } else {
+      batch_.Clear();
+      journal_.EndBatch();
+    }
+  } catch (...) {
+    current_.clear();
+    batch_.Clear();
+    pool_->CloseQuietly();
+    journal_.Release();
+    try {
+      RecoverReports(log_);
+    } catch (...) {
+      // The journal stays: the next start or run takes the reports back.
+    }
+    throw;
+  }
+  journal_.BeginBatch();
+}
+
+void TRun::CleanUpAfterError() {
+  const std::string failed = current_;
+  if (!pool_->CloseQuietly()) {
+    // Lines of the reports before it may be missing from their files: none of the batch can be
+    // archived, and the recovery takes it back whole (or the next start does).
+    batch_.Clear();
+    journal_.Release();
+    try {
+      RecoverReports(log_);
+    } catch (...) {
+    }
+    return;
+  }
+  bool put_back = false;
+  if (!journal_.TakeBackReport(&put_back)) {
+    // Its files could not all be put back from its own entries (they may ask for bytes that a
+    // failed write never put on the disk): the batch goes back whole from the entries of its
+    // first reports, which only cut files and give back what the run took.
+    batch_.Clear();
+    journal_.Release();
+    try {
+      RecoverReports(log_);
+    } catch (...) {
+      // The journal stays for the next start.
+    }
+    return;
+  }
+  // The log named files the report made or changed that are now as before it.
+  if (put_back && !failed.empty())
+    log_.Append(TakenBackText() + failed);
+  try {
+    ArchiveBatch();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-void ProcessReports(const TMainState& state, TRunLog& log) {
+void ProcessReports(const TMainState& state, TRunLog& log, const TRunOptions& options) {
   // One run at a time in a working folder, and never one before the folder is repaired.
   TRunLock lock;
   if (lock.Take() == TRunLock::Outcome::NoReportFolder) {
@@ -174,62 +374,8 @@ void ProcessReports(const TMainState& state, TRunLog& log) {
     return;
   }
   RecoverReports(log);
-  TJournalFile journal_file(ReportJournalPath());
-  TReportJournal journal(&journal_file);
-  journal.BeginBatch();
-  TOutputPool pool(state, log, &journal);
-  pool.Start();
-  TBatch batch;
-  ListFolder listing;
-  bool listing_ended = false;
-  try {
-    TFolderEntry entry;
-    WinError code = listing.Start("ОТЧЕТЫ\\*.rpt"_w, 0, &entry);
-    if (code) {
-      RaiseUnlessEnd(code);
-      log.Append("Файлов отчетов нет"_w);
-    } else {
-      std::int32_t count = 0;
-      do {
-        ProcessReport(entry.Name, pool, journal, batch, log);
-        ++count;
-        if (batch.Full())
-          ArchiveBatch(batch, pool, journal, log);
-      } while (!(code = listing.Next(&entry)));
-      RaiseUnlessEnd(code);
-      log.Append(std::string("Обработано файлов отчетов: "_w) + std::to_string(count));
-    }
-    listing.End();
-    listing_ended = true;
-    ArchiveBatch(batch, pool, journal, log);
-    pool.End();
-  } catch (...) {
-    // The error that ended the run is the one that leaves it; what fails while cleaning up
-    // leaves no trace. The report in progress is taken back; the reports before it in the batch
-    // are archived with their lines.
-    if (!pool.CloseQuietly()) {
-      // Lines of the reports before it may be missing from their files: none of the batch can
-      // be archived, and the recovery takes it back whole (or the next start does).
-      batch.Clear();
-      journal.Release();
-      try {
-        RecoverReports(log);
-      } catch (...) {
-      }
-    } else if (journal.TakeBackReport()) {
-      try {
-        ArchiveBatch(batch, pool, journal, log);
-      } catch (...) {
-      }
-    } else {
-      // Its files could not all be put back: the journal stays for the recovery, which takes
-      // the whole batch back.
-      journal.Release();
-    }
-    if (!listing_ended)
-      listing.End();
-    throw;
-  }
+  TRun run(state, log, options);
+  run.Go();
 }
 
 }  // namespace ern

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/io_error.h"
 #include "files/line_file.h"
 #include "files/platform_file.h"
 
@@ -71,14 +72,15 @@ class TLineSplitter {
 
 }  // namespace
 
-void TReportScan::EachLine(const std::string& path,
-                           const std::function<bool(std::string_view line)>& each_line) {
-  // Released however the scan ends, also by an error of the caller's.
-  TPlatformFile file(path, TFileAccess::Read, TFileCreation::OpenExisting);
-  std::vector<char> block(kBlockSize);
+namespace {
+
+// Reads blocks with read(buffer, size) until the text or the caller's wish ends.
+template <typename ReadBlock>
+void SplitLines(const std::function<bool(std::string_view)>& each_line, ReadBlock read) {
+  std::vector<char> block(TReportScan::kBlockSize);
   TLineSplitter lines(each_line);
   for (;;) {
-    const std::uint32_t got = file.Read(block.data(), static_cast<std::uint32_t>(block.size()));
+    const std::uint32_t got = read(block.data(), static_cast<std::uint32_t>(block.size()));
     if (!lines.Take(block.data(), got))
       break;
     if (got < block.size()) {
@@ -86,7 +88,47 @@ void TReportScan::EachLine(const std::string& path,
       break;
     }
   }
+}
+
+}  // namespace
+
+void TReportScan::EachLine(const std::string& path,
+                           const std::function<bool(std::string_view line)>& each_line) {
+  // Released however the scan ends, also by an error of the caller's.
+  TPlatformFile file(path, TFileAccess::Read, TFileCreation::OpenExisting);
+  SplitLines(each_line, [&](char* bytes, std::uint32_t size) { return file.Read(bytes, size); });
   file.Close();
+}
+
+void TReportScan::EachLine(const TReportReading& reading,
+                           const std::function<bool(std::string_view line)>& each_line) {
+  TPlatform& platform = ActivePlatform();
+  const auto check = [&](WinError e) {
+    if (e)
+      throw IoError(e, reading.Path);
+  };
+  const std::uint64_t resume_at = reading.Reader->BytesRead();
+  const auto resume = [&] { check(platform.Seek(reading.Handle, resume_at)); };
+  check(platform.Seek(reading.Handle, 0));
+  try {
+    SplitLines(each_line, [&](char* bytes, std::uint32_t size) {
+      // Fewer bytes than asked for only at the end of the file, as TPlatformFile reads.
+      std::uint32_t got = 0;
+      while (got < size) {
+        std::uint32_t n = 0;
+        check(platform.Read(reading.Handle, bytes + got, size - got, &n));
+        if (n == 0)
+          break;
+        got += n;
+      }
+      return got;
+    });
+  } catch (...) {
+    // The reader goes on where it was, or finds the error itself.
+    platform.Seek(reading.Handle, resume_at);
+    throw;
+  }
+  resume();
 }
 
 }  // namespace ern

@@ -10,7 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "files/line_file.h"
+#include "files/platform.h"
+
 namespace ern {
+
+// A report being read line by line through a handle the run holds (THeldReport): a look ahead
+// reads it through the same handle, from its first byte, and leaves the handle where the reader
+// had it (after the bytes it has read so far), so that the report is opened once, and a file
+// that is no regular file could give nothing a second time.
+struct TReportReading {
+  std::string Path;  // what errors name
+  TPlatform::Handle Handle = 0;
+  const LineFile* Reader = nullptr;
+};
 
 class TReportScan {
  public:
@@ -19,6 +32,9 @@ class TReportScan {
   // Calls each_line for every line of the file at path, in order, until it gives false. Raises
   // IoError, with the path, where the file cannot be opened or read.
   static void EachLine(const std::string& path,
+                       const std::function<bool(std::string_view line)>& each_line);
+  // The same through the handle of a report being read, which is left where its reader had it.
+  static void EachLine(const TReportReading& reading,
                        const std::function<bool(std::string_view line)>& each_line);
 };
 

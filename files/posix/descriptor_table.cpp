@@ -36,11 +36,13 @@ TDescriptor* TDescriptorTable::Slot(int fd, bool make) {
   return &d[i % kChunk];
 }
 
-void TDescriptorTable::Keep(int fd, const TDescriptor& d) {
-  if (TDescriptor* slot = Slot(fd, true)) {
-    *slot = d;
-    slot->kept = true;
-  }
+bool TDescriptorTable::Keep(int fd, const TDescriptor& d) {
+  TDescriptor* slot = Slot(fd, true);
+  if (slot == nullptr)
+    return false;
+  *slot = d;
+  slot->kept = true;
+  return true;
 }
 
 bool TDescriptorTable::Find(int fd, TDescriptor* d) {

@@ -22,6 +22,12 @@ struct TDescriptor {
   bool size_known = false;  // only this handle changes the size: size is the file's size
   std::uint64_t position = 0;
   std::uint64_t size = 0;
+  // A report opened with Hold: whether it holds a read lease, and the file as it was opened, so
+  // that a write by another program shows where no lease could be had.
+  bool held = false;
+  bool leased = false;
+  std::uint64_t held_size = 0;
+  std::int64_t held_modified = 0;
 };
 
 TFileKind KindOf(const struct stat& st);
@@ -37,7 +43,8 @@ class TDescriptorTable {
   TDescriptorTable(const TDescriptorTable&) = delete;
   TDescriptorTable& operator=(const TDescriptorTable&) = delete;
 
-  void Keep(int fd, const TDescriptor& d);
+  // False where fd lies beyond the chunks (nothing is kept of it).
+  bool Keep(int fd, const TDescriptor& d);
   // A copy of what is kept of fd; false where nothing is.
   bool Find(int fd, TDescriptor* d);
   // The position after a read or write; a write may also make the file longer. Only for a kept

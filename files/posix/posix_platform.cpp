@@ -15,6 +15,7 @@
 #include "files/cp1251.h"
 #include "files/posix/attributes.h"
 #include "files/posix/errors.h"
+#include "files/posix/lease.h"
 #include "files/posix/paths.h"
 #include "files/posix/pattern.h"
 #include "files/posix/rename.h"
@@ -32,6 +33,23 @@ namespace {
 // The descriptors the platform asks the system for.
 constexpr rlim_t kWantedOpenFiles = 65536;
 
+std::int64_t ModifiedOf(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+TFileFacts FactsOf(const struct stat& st) {
+  TFileFacts facts;
+  facts.Identity.Volume = static_cast<std::uint64_t>(st.st_dev);
+  facts.Identity.Index = static_cast<std::uint64_t>(st.st_ino);
+  facts.Size = static_cast<std::uint64_t>(st.st_size);
+  facts.Modified = ModifiedOf(st);
+  return facts;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // What a FindFirst found; FindNext hands out the rest in order.
 struct Listing {
   std::vector<TFolderEntry> entries;
@@ -41,7 +59,7 @@ struct Listing {
 }  // namespace
 
 TPosixPlatform::TPosixPlatform(const TPosixOptions& options)
-    : link_for_moves_(options.link_for_moves) {
+    : link_for_moves_(options.link_for_moves), leases_(options.leases) {
   if (options.folder_names)
     folder_names_.emplace(options.learn_from);
   // Many systems start a process with 1,024 descriptors and let it take more.
@@ -78,6 +96,7 @@ WinError TPosixPlatform::Open(const std::string& path, TFileAccess access, TFile
   switch (access) {
     case TFileAccess::Read:
     case TFileAccess::Inspect:
+    case TFileAccess::Hold:
       flags |= O_RDONLY;
       break;
     case TFileAccess::Write:
@@ -134,22 +153,39 @@ WinError TPosixPlatform::Open(const std::string& path, TFileAccess access, TFile
   if (S_ISDIR(st.st_mode))
     return give_up(winerr::kAccessDenied);
   const bool regular = S_ISREG(st.st_mode);
+  // A pipe, a device or a socket is no report: opening it read nothing, and nothing is read.
+  if (access == TFileAccess::Hold && !regular)
+    return give_up(winerr::kBadFileType);
   // O_NONBLOCK only ever mattered for pipes and devices; a disk file ignores it.
   if (!regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     return give_up(WinErrorOf(errno));
+  const bool reads_only = access == TFileAccess::Read || access == TFileAccess::Hold;
   if (regular && access != TFileAccess::Inspect) {
-    if (const WinError e =
-            posix::LockWholeFile(fd, access == TFileAccess::Read ? F_RDLCK : F_WRLCK))
+    if (const WinError e = posix::LockWholeFile(fd, reads_only ? F_RDLCK : F_WRLCK))
       return give_up(e);
   }
   TDescriptor d;
+  if (access == TFileAccess::Hold) {
+    if (leases_) {
+      if (const WinError e = posix::TakeReadLease(fd, &d.leased))
+        return give_up(e);
+    }
+    // Taken after the lease: a write that came before it shows in these, one after it breaks it.
+    if (fstat(fd, &st) != 0)
+      return give_up(WinErrorOf(errno));
+    d.held = true;
+    d.held_size = static_cast<std::uint64_t>(st.st_size);
+    d.held_modified = ModifiedOf(st);
+  }
   d.kind = posix::KindOf(st);
   d.positioned = regular;
   // A handle that may write holds the file against every other writer: only its own writes
   // change the size from here on. One that only looks (Inspect) asks for the size at once.
-  d.size_known = regular && access != TFileAccess::Read;
+  d.size_known = regular && !reads_only;
   d.size = static_cast<std::uint64_t>(st.st_size);
-  descriptors_.Keep(fd, d);
+  // A held report must be known again when it is checked and moved.
+  if (!descriptors_.Keep(fd, d) && access == TFileAccess::Hold)
+    return give_up(winerr::kTooManyOpenFiles);
   *out = fd;
   return winerr::kSuccess;
 }
@@ -338,14 +374,73 @@ WinError TPosixPlatform::Attributes(const std::string& path, std::uint32_t* attr
   return winerr::kSuccess;
 }
 
-WinError TPosixPlatform::Identify(const std::string& path, TFileIdentity* identity,
-                                  std::uint64_t* size) {
+WinError TPosixPlatform::Identify(const std::string& path, TFileFacts* facts) {
   TResolved r;
   if (const WinError e = ResolveFile(path, &r))
     return e;
-  identity->Volume = static_cast<std::uint64_t>(r.st.st_dev);
-  identity->Index = static_cast<std::uint64_t>(r.st.st_ino);
-  *size = static_cast<std::uint64_t>(r.st.st_size);
+  *facts = FactsOf(r.st);
+  return winerr::kSuccess;
+}
+
+WinError TPosixPlatform::HeldFile(Handle h, struct stat* held) {
+  const int fd = static_cast<int>(h);
+  TDescriptor d;
+  if (!descriptors_.Find(fd, &d) || !d.held)
+    return winerr::kInvalidHandle;
+  if (fstat(fd, held) != 0)
+    return WinErrorOf(errno);
+  // Written by another program since the open: the lease broke, or where there is none, the file
+  // shows it; a file removed meanwhile has no name left.
+  if ((d.leased && !posix::LeaseHeld(fd)) || held->st_nlink == 0 ||
+      static_cast<std::uint64_t>(held->st_size) != d.held_size ||
+      ModifiedOf(*held) != d.held_modified)
+    return winerr::kFileInvalid;
+  return winerr::kSuccess;
+}
+
+WinError TPosixPlatform::CheckHeld(Handle h, const std::string& path) {
+  struct stat held {};
+  if (const WinError e = HeldFile(h, &held))
+    return e;
+  TResolved r;
+  if (const WinError e = Resolve(path, &r))
+    return e;
+  if (!r.exists || !SameFile(r.st, held))
+    return winerr::kFileInvalid;
+  return winerr::kSuccess;
+}
+
+WinError TPosixPlatform::MoveHeld(Handle h, const std::string& from, const std::string& to) {
+  struct stat held {};
+  if (const WinError e = HeldFile(h, &held))
+    return e;
+  TResolved source;
+  if (const WinError e = Resolve(from, &source))
+    return e;
+  if (!source.exists || !SameFile(source.st, held))
+    return winerr::kFileInvalid;
+  TResolved target;
+  if (const WinError e = Resolve(to, &target))
+    return e;
+  if (target.exists)
+    return winerr::kAlreadyExists;
+  if (target.trailing)
+    return winerr::kPathNotFound;
+  // The run holds the file itself, so nobody of this system can (the run lock keeps out the
+  // others): no probe for holders, which would meet the run's own lock.
+  if (const WinError e = posix::RenameNoReplace(source, target.native, link_for_moves_))
+    return e;
+  // Linux moves names, not files: where another program put another file under the name in the
+  // instant since the look above, that file was moved, and it goes back.
+  struct stat moved {};
+  if (stat(target.native.c_str(), &moved) == 0 && !SameFile(moved, held)) {
+    TResolved back;
+    back.native = target.native;
+    back.st = moved;
+    back.exists = true;
+    posix::RenameNoReplace(back, source.native, link_for_moves_);
+    return winerr::kFileInvalid;
+  }
   return winerr::kSuccess;
 }
 

@@ -9,6 +9,8 @@
 // never replaces (rename.h) and writes that leave no half-written block (writes.h).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,9 @@ struct TPosixOptions {
   // Keeps the names of large folders (folder_names.h); off, every missing name costs a read of its
   // folder.
   bool folder_names = true;
+  // Holds reports by a read lease where the system gives one; off, as where it gives none, a
+  // write by another program shows in the report's size and time of the last write instead.
+  bool leases = true;
   // The size (as stat gives it) from which a folder's names are kept.
   long long learn_from = posix::TFolderNames::kLearnFrom;
 };
@@ -55,7 +60,9 @@ class TPosixPlatform final : public TPlatform {
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override;
+  WinError Identify(const std::string& path, TFileFacts* facts) override;
+  WinError CheckHeld(Handle h, const std::string& path) override;
+  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FlushFiles(const std::vector<Handle>& held,
@@ -76,11 +83,15 @@ class TPosixPlatform final : public TPlatform {
  private:
   WinError Resolve(const std::string& path, posix::TResolved* r, bool allow_empty = false,
                    bool exact_missing = false);
+  // The file a Hold handle holds, as it is now; kFileInvalid where another program has written it
+  // since the open.
+  WinError HeldFile(Handle h, struct stat* held);
   // Resolves a path that must name an existing file: kFileNotFound where there is none,
   // kAccessDenied for a folder.
   WinError ResolveFile(const std::string& path, posix::TResolved* r);
 
   const bool link_for_moves_;
+  const bool leases_;
   std::optional<posix::TFolderNames> folder_names_;
   posix::TDescriptorTable descriptors_;
 };

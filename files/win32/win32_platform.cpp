@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,22 @@ WinError LastError() {
   const DWORD error = GetLastError();
   // A failed call always sets its error; should one not, the failure must not read as success.
   return error != ERROR_SUCCESS ? WinError(error) : winerr::kGenFailure;
+}
+
+// Which file a handle holds, its size and the time of its last write.
+WinError FactsOf(HANDLE file, TFileFacts* facts, bool* folder) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info))
+    return LastError();
+  facts->Identity.Volume = info.dwVolumeSerialNumber;
+  facts->Identity.Index =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  facts->Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  facts->Modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  *folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return winerr::kSuccess;
 }
 
 // The first entry of a search from data on that the code page can name, or the search's code.
@@ -72,12 +90,23 @@ class Win32Platform final : public TPlatform {
       case TFileAccess::Inspect:
         share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         break;
+      case TFileAccess::Hold:
+        // Others may read it and take its name away, never write it; the run moves it by this
+        // handle, which needs the right to delete.
+        desired = GENERIC_READ | DELETE;
+        share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+        break;
     }
     const DWORD disposition = creation == TFileCreation::OpenAlways ? OPEN_ALWAYS : OPEN_EXISTING;
     const HANDLE h = CreateFileW(wide.c_str(), desired, share, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
       return LastError();
+    // A device or a pipe is no report: nothing is read from it.
+    if (access == TFileAccess::Hold && GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return winerr::kBadFileType;
+    }
     *out = reinterpret_cast<Handle>(h);
     return winerr::kSuccess;
   }
@@ -208,8 +237,7 @@ class Win32Platform final : public TPlatform {
   }
 
   // An open without access rights shares everything, so it meets no holder of the file.
-  WinError Identify(const std::string& path, TFileIdentity* identity,
-                    std::uint64_t* size) override {
+  WinError Identify(const std::string& path, TFileFacts* facts) override {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))
       return error;
@@ -218,18 +246,57 @@ class Win32Platform final : public TPlatform {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
       return LastError();
-    BY_HANDLE_FILE_INFORMATION info{};
-    WinError result = winerr::kSuccess;
-    if (!GetFileInformationByHandle(file, &info))
-      result = LastError();
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    bool folder = false;
+    WinError result = FactsOf(file, facts, &folder);
+    if (result == winerr::kSuccess && folder)
       result = winerr::kAccessDenied;
     CloseHandle(file);
-    if (result != winerr::kSuccess)
-      return result;
-    identity->Volume = info.dwVolumeSerialNumber;
-    identity->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return result;
+  }
+
+  // Nobody can write a held file (its share mode refuses every writer); what can happen to it is
+  // that its name is taken away, or that it is deleted, which waits for the handle to close.
+  WinError CheckHeld(Handle h, const std::string& path) override {
+    TFileFacts held;
+    bool folder = false;
+    if (const WinError e = FactsOf(AsHandle(h), &held, &folder))
+      return e;
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(AsHandle(h), FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+      return winerr::kFileInvalid;
+    TFileFacts named;
+    const WinError e = Identify(path, &named);
+    if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
+      return winerr::kFileInvalid;
+    if (e != winerr::kSuccess)
+      return e;
+    return named.Identity == held.Identity ? winerr::kSuccess : winerr::kFileInvalid;
+  }
+
+  // By the handle: the very file that was read goes, wherever its name is, and never replaces
+  // anything.
+  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override {
+    if (const WinError e = CheckHeld(h, from))
+      return e;
+    std::wstring wide_to;
+    if (const WinError error = WidePath(to, &wide_to))
+      return error;
+    const std::wstring full_to = FullPath(wide_to);
+    const std::size_t name_bytes = full_to.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes +
+                                      sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->FileName, full_to.c_str(), name_bytes + sizeof(wchar_t));
+    if (!SetFileInformationByHandle(AsHandle(h), FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size()))) {
+      const WinError error = LastError();
+      // A file whose deletion waits for the handle to close has no name to move.
+      return error == winerr::kAccessDenied ? winerr::kFileInvalid : error;
+    }
     return winerr::kSuccess;
   }
 

@@ -153,7 +153,8 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   EXPECT_TRUE(
       log.endsWith(QStringLiteral("----- Обработка a.rpt\n"
                                   "Создан 0: Северная 01.03.2024\n"
-                                  "Создан 1: Северная 02.03.2024")))
+                                  "Создан 1: Северная 02.03.2024\n"
+                                  "Отменена незавершенная обработка a.rpt")))
       << Utf8(log);
 
   // Another press runs again, in the same mode, and fails the same way.

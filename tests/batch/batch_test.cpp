@@ -243,9 +243,11 @@ TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
   const TProcessResult run = Batch({"--mode", "date"});
 
   EXPECT_EQ(run.Status, 1);
+  // The files named as made are gone again, and the log says why.
   EXPECT_EQ(run.Out, kDiscovery +
                          "Создан 0: 01.03.2024\n"
-                         "Создан 1: 02.03.2024\n");
+                         "Создан 1: 02.03.2024\n"
+                         "Отменена незавершенная обработка отчет1.rpt\n");
   EXPECT_EQ(run.Err, "I/O error 183.\nОТЧЕТЫ\\отчет1.rpt\n");
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/отчет1.rpt"), ReportBytes());
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), archived);

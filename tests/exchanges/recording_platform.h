@@ -57,9 +57,14 @@ class TRecordingPlatform : public TPlatform {
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override {
     return inner_.Attributes(path, attributes);
   }
-  WinError Identify(const std::string& path, TFileIdentity* identity,
-                    std::uint64_t* size) override {
-    return inner_.Identify(path, identity, size);
+  WinError Identify(const std::string& path, TFileFacts* facts) override {
+    return inner_.Identify(path, facts);
+  }
+  WinError CheckHeld(Handle h, const std::string& path) override {
+    return inner_.CheckHeld(h, path);
+  }
+  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override {
+    return inner_.MoveHeld(h, from, to);
   }
   WinError MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
   WinError FlushFolder(const std::string& path) override { return inner_.FlushFolder(path); }

@@ -23,7 +23,10 @@ struct Identified {
 
 Identified Identify(const std::string& utf8_path) {
   Identified out;
-  out.Error = ActivePlatform().Identify(W(utf8_path), &out.Identity, &out.Size);
+  TFileFacts facts;
+  out.Error = ActivePlatform().Identify(W(utf8_path), &facts);
+  out.Identity = facts.Identity;
+  out.Size = facts.Size;
   return out;
 }
 

@@ -157,9 +157,10 @@ int TPowerCutPlatform::FileOf(const std::string& key, const std::string& name, b
     return static_cast<int>(files_.size()) - 1;
   }
   std::string path;
-  std::uint64_t size = 0;
-  if (!SystemPath(JoinKey(key, name), &path) || Inner().Identify(path, &file.Identity, &size) != 0)
+  TFileFacts facts;
+  if (!SystemPath(JoinKey(key, name), &path) || Inner().Identify(path, &facts) != 0)
     throw std::runtime_error("power cut: cannot identify " + JoinKey(key, name));
+  file.Identity = facts.Identity;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!files_[i].Lock && files_[i].Identity == file.Identity)
       return static_cast<int>(i);
@@ -410,10 +411,9 @@ bool TPowerCutPlatform::NamesFile(const std::string& key_name, const Entry& entr
   if (file.Lock)
     return true;  // any file will do for the lock
   std::string path;
-  TFileIdentity identity;
-  std::uint64_t size = 0;
-  return SystemPath(key_name, &path) && Inner().Identify(path, &identity, &size) == 0 &&
-         identity == file.Identity;
+  TFileFacts facts;
+  return SystemPath(key_name, &path) && Inner().Identify(path, &facts) == 0 &&
+         facts.Identity == file.Identity;
 }
 
 void TPowerCutPlatform::Lay(const TDiskImage& image) {
@@ -463,11 +463,9 @@ WinError TPowerCutPlatform::Open(const std::string& path, TFileAccess access,
   std::string key;
   if (creation == TFileCreation::OpenAlways && KeyOfParent(path, &key))
     RecordChanges(key, false);
-  TFileIdentity identity;
-  std::uint64_t size = 0;
-  if (Inner().Identify(path, &identity, &size) == 0) {
+  if (TFileFacts facts; Inner().Identify(path, &facts) == 0) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (!files_[i].Lock && files_[i].Identity == identity)
+      if (!files_[i].Lock && files_[i].Identity == facts.Identity)
         handles_[*out] = static_cast<int>(i);
     }
   }
@@ -536,6 +534,27 @@ WinError TPowerCutPlatform::Move(const std::string& from, const std::string& to)
     return e;
   if (const WinError e = Inner().Move(from, to))
     return e;
+  RecordMove(from, to);
+  return winerr::kSuccess;
+}
+
+WinError TPowerCutPlatform::MoveHeld(Handle h, const std::string& from, const std::string& to) {
+  if (const WinError e = Enter(Op::MoveHeld))
+    return e;
+  const WinError e = Inner().MoveHeld(h, from, to);
+  // A file moved back (another one had taken the name) leaves the folders as they were.
+  if (e == winerr::kSuccess)
+    RecordMove(from, to);
+  return e;
+}
+
+WinError TPowerCutPlatform::CheckHeld(Handle h, const std::string& path) {
+  if (const WinError e = Enter(Op::CheckHeld))
+    return e;
+  return Inner().CheckHeld(h, path);
+}
+
+void TPowerCutPlatform::RecordMove(const std::string& from, const std::string& to) {
   std::string from_key;
   std::string to_key;
   const bool from_known = KeyOfParent(from, &from_key);
@@ -549,7 +568,7 @@ WinError TPowerCutPlatform::Move(const std::string& from, const std::string& to)
       out_removed.size() == 1) {
     folders_.at(from_key).Log.push_back(Change{Change::Kind::Rename, out_removed[0].first,
                                                out_added[0].first, out_removed[0].second});
-    return winerr::kSuccess;
+    return;
   }
   if (from_known && to_known && from_key != to_key && out_added.empty() &&
       out_removed.size() == 1 && in_added.size() == 1 && in_removed.empty()) {
@@ -561,7 +580,7 @@ WinError TPowerCutPlatform::Move(const std::string& from, const std::string& to)
         Change{Change::Kind::MoveOut, out_removed[0].first, {}, out_removed[0].second, move});
     target.Log.push_back(
         Change{Change::Kind::MoveIn, in_added[0].first, {}, out_removed[0].second, move});
-    return winerr::kSuccess;
+    return;
   }
   // Anything else (a folder outside the working directory): plain creations and removals.
   const auto record = [this](const std::string& key,
@@ -576,7 +595,6 @@ WinError TPowerCutPlatform::Move(const std::string& from, const std::string& to)
     record(from_key, out_added, out_removed);
   if (to_known && (!from_known || to_key != from_key))
     record(to_key, in_added, in_removed);
-  return winerr::kSuccess;
 }
 
 WinError TPowerCutPlatform::Remove(const std::string& path) {
@@ -595,11 +613,10 @@ WinError TPowerCutPlatform::Attributes(const std::string& path, std::uint32_t* a
   return Inner().Attributes(path, attributes);
 }
 
-WinError TPowerCutPlatform::Identify(const std::string& path, TFileIdentity* identity,
-                                     std::uint64_t* size) {
+WinError TPowerCutPlatform::Identify(const std::string& path, TFileFacts* facts) {
   if (const WinError e = Enter(Op::Identify))
     return e;
-  return Inner().Identify(path, identity, size);
+  return Inner().Identify(path, facts);
 }
 
 WinError TPowerCutPlatform::MakeFolder(const std::string& path) {

@@ -127,7 +127,9 @@ class TPowerCutPlatform : public TFaultPlatform {
   WinError Move(const std::string& from, const std::string& to) override;
   WinError Remove(const std::string& path) override;
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, TFileIdentity* identity, std::uint64_t* size) override;
+  WinError Identify(const std::string& path, TFileFacts* facts) override;
+  WinError CheckHeld(Handle h, const std::string& path) override;
+  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override;
   WinError MakeFolder(const std::string& path) override;
   WinError FlushFolder(const std::string& path) override;
   WinError FlushFiles(const std::vector<Handle>& held,
@@ -186,6 +188,9 @@ class TPowerCutPlatform : public TFaultPlatform {
   // Brings Now of a folder up to the disk and gives what was added and removed.
   void Rescan(const std::string& key, bool lock, std::vector<std::pair<std::string, Entry>>* added,
               std::vector<std::pair<std::string, Entry>>* removed);
+  // Records what a move did to the folders: one change in each of two folders (undone or kept as
+  // a whole), a rename within one, or creations and removals.
+  void RecordMove(const std::string& from, const std::string& to);
   // Records the creations and removals that one call made in a folder.
   void RecordChanges(const std::string& key, bool lock);
   int FileOf(const std::string& key, const std::string& name, bool lock);

@@ -49,10 +49,9 @@ class PowerCutPlatformTest : public testing::Test {
     EXPECT_EQ(platform().Write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0u);
   }
   TFileIdentity IdentityOf(const std::string& path) {
-    TFileIdentity identity;
-    std::uint64_t size = 0;
-    EXPECT_EQ(NativePlatform().Identify(W(path), &identity, &size), 0u) << path;
-    return identity;
+    TFileFacts facts;
+    EXPECT_EQ(NativePlatform().Identify(W(path), &facts), 0u) << path;
+    return facts.Identity;
   }
   // Each variant laid in turn: what the disk holds then.
   template <typename Check>

@@ -89,12 +89,11 @@ std::string Visible(const std::string& cp1251_text) {
 // recovery must take it for archived and finish the move.
 bool ReportHalfMoved(const TScenario& scenario) {
   for (const TReportFile& report : scenario.Reports) {
-    TFileIdentity pending;
-    TFileIdentity archived;
-    std::uint64_t size = 0;
-    if (NativePlatform().Identify(W("ОТЧЕТЫ\\" + report.Name), &pending, &size) == 0 &&
-        NativePlatform().Identify(W("ОТЧЕТЫ\\Старые\\" + report.Name), &archived, &size) == 0 &&
-        pending == archived) {
+    TFileFacts pending;
+    TFileFacts archived;
+    if (NativePlatform().Identify(W("ОТЧЕТЫ\\" + report.Name), &pending) == 0 &&
+        NativePlatform().Identify(W("ОТЧЕТЫ\\Старые\\" + report.Name), &archived) == 0 &&
+        pending.Identity == archived.Identity) {
       return true;
     }
   }
@@ -162,6 +161,7 @@ std::vector<Op> CallsOfACompleteRun(const TScenario& scenario) {
 bool ShapesFolders(Op op) {
   switch (op) {
     case Op::Move:
+    case Op::MoveHeld:
     case Op::Remove:
     case Op::MakeFolder:
     case Op::FlushFolder:
@@ -403,10 +403,11 @@ TScenario RecoveryScenario() {
 bool JournalWithEverythingToPutBack() {
   if (!Exists("ОТЧЕТЫ/.journal"))
     return false;
-  const auto reports = ParseJournal(ReadBytes("ОТЧЕТЫ/.journal"));
-  if (!reports)
+  const auto journal = ParseJournal(ReadBytes("ОТЧЕТЫ/.journal"));
+  if (!journal)
     return false;
-  return std::any_of(reports->begin(), reports->end(), [](const TJournalReport& report) {
+  const std::vector<TJournalReport>& reports = journal->Reports;
+  return std::any_of(reports.begin(), reports.end(), [](const TJournalReport& report) {
     const std::vector<TJournalEntry>& entries = report.Entries;
     const bool existed = std::any_of(entries.begin(), entries.end(),
                                      [](const TJournalEntry& e) { return e.Existed; });
@@ -434,13 +435,19 @@ TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
     disk.Lay(disk.Image(everything_kept));
     return JournalWithEverythingToPutBack();
   };
-  // The first cuts: as the move of the first report with everything to put back begins (the
-  // report pending, its outputs durable), and right after that move (archived, the journal not
-  // yet gone); in the long form also every earlier call of that report that leaves its journal.
+  // The first cuts: as the output of the batch with everything to put back is made durable (its
+  // reports read, the batch not yet complete: the recovery puts every file back), and as its
+  // first move begins (the batch complete: the recovery finishes the moves); in the long form
+  // also every earlier call of that batch that leaves its journal.
   std::vector<std::uint64_t> first_cuts;
   for (std::uint64_t n = 1; n <= calls.size() && first_cuts.empty(); ++n) {
-    if (calls[n - 1] == Op::Move && leaves_everything_to_put_back(n))
-      first_cuts = {n, n + 1};
+    if (calls[n - 1] == Op::FlushFiles && leaves_everything_to_put_back(n)) {
+      first_cuts = {n};
+      for (std::uint64_t m = n + 1; m <= calls.size() && first_cuts.size() == 1; ++m) {
+        if (calls[m - 1] == Op::MoveHeld)
+          first_cuts.push_back(m);
+      }
+    }
   }
   ASSERT_FALSE(first_cuts.empty()) << "no cut leaves a journal with everything to put back";
   for (std::uint64_t n = first_cuts[0] - 1; form.EveryPoint && n >= 1; --n) {

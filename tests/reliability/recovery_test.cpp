@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "files/content_hash.h"
 #include "files/fault_platform.h"
 #include "files/io_error.h"
 #include "files/line_file.h"
@@ -21,6 +22,21 @@ namespace {
 
 constexpr std::uint64_t kBatch = 0x00c0ffee00c0ffeeu;
 
+// Works in another folder while it lives.
+class TCurrentFolder {
+ public:
+  explicit TCurrentFolder(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~TCurrentFolder() { std::filesystem::current_path(previous_); }
+  TCurrentFolder(const TCurrentFolder&) = delete;
+  TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 std::string Out(std::string_view key) {
   return W("ОТЧЕТЫ\\Новые\\") + std::string(key) + ".rpt";
 }
@@ -28,24 +44,25 @@ std::string OutUtf8(std::string_view key) {
   return "ОТЧЕТЫ/Новые/" + std::string(key) + ".rpt";
 }
 
-// A report stopped half-way: the journal holds entries for an existing file (whose end mark
-// the append cut), a short one, and a file the report created; all three have changed since.
+// A report stopped after it was read to its end: the journal holds entries for an existing file
+// (whose end mark the append cut), a short one, and a file the report created, all three changed
+// since, and what the report held; the batch was not complete (no commit) unless a test says so.
 class StoppedReport : public testing::Test {
  protected:
   void SetUp() override {
     MakeFolders("ОТЧЕТЫ/Новые");
     MakeFolders("ОТЧЕТЫ/Старые");
-    WriteBytes("ОТЧЕТЫ/a.rpt", "the report\r\n");
+    WriteBytes("ОТЧЕТЫ/a.rpt", kReportBytes);
     WriteBytes(OutUtf8("cut"), marked_);
     WriteBytes(OutUtf8("short"), "0123");
     TReportJournal journal;
     const std::optional<TReportIdentity> identity = IdentifyReport(W("ОТЧЕТЫ\\a.rpt"));
     ASSERT_TRUE(identity.has_value());
-    const TReportIdentity report = *identity;
-    journal.Begin("a.rpt", report);
+    journal.Begin("a.rpt", *identity);
     for (const char* key : {"cut", "short", "new"})
       journal.Record(Out(key));
-    bytes_ = JournalBytes(kBatch, {{"a.rpt", report, journal.Entries()}});
+    report_ = {"a.rpt", *identity, journal.Entries(), ContentOf(kReportBytes)};
+    bytes_ = JournalOf({report_});
     for (const char* key : {"cut", "short", "new"}) {
       LineFile file;
       file.OpenAppend(Out(key), TFailure::Status);
@@ -54,6 +71,16 @@ class StoppedReport : public testing::Test {
       file.WriteLine(std::string(200, 'n'));
       file.CloseFile();
     }
+  }
+  static TReportContent ContentOf(std::string_view bytes) {
+    TContentHash hash;
+    hash.Add(bytes.data(), bytes.size());
+    return TReportContent{bytes.size(), hash.Digest()};
+  }
+  static std::string JournalOf(std::vector<TJournalReport> reports) {
+    TJournal journal;
+    journal.Reports = std::move(reports);
+    return JournalBytes(kBatch, journal);
   }
   void ExpectRestored() {
     EXPECT_EQ(ReadBytes(OutUtf8("cut")), marked_);
@@ -72,14 +99,18 @@ class StoppedReport : public testing::Test {
     RecoverReports(log);
     return LogOf(log);
   }
+  void Archive() {
+    std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  }
 
-  TReportIdentity Parse() const { return *(*ParseJournal(bytes_))[0].Identity; }
-  std::vector<TJournalEntry> JournalEntries() const { return (*ParseJournal(bytes_))[0].Entries; }
+  std::vector<TJournalEntry> JournalEntries() const { return report_.Entries; }
 
+  static constexpr std::string_view kReportBytes = "the report\r\n";
   const std::vector<std::string> kTakenBack = {"Отменена незавершенная обработка a.rpt"};
 
   TWorkFolder folder_;
   std::string marked_ = std::string(150, 'm') + "\r\n\x1A" + "tail";
+  TJournalReport report_;
   std::string bytes_;
 };
 
@@ -92,57 +123,119 @@ TEST_F(StoppedReport, PendingReportGetsItsFilesBack) {
 
 TEST_F(StoppedReport, ArchivedReportKeepsItsLines) {
   WriteJournal(bytes_);
-  std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  Archive();
   EXPECT_EQ(Recover(), std::vector<std::string>{});
   ExpectKept();
   EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+}
+
+// A batch of two whose second move reached the disk and whose first did not (a power cut may keep
+// a later change of a folder without an earlier one): the first report's lines are as durable as
+// the second's, so its move is finished; sorting it again would write them twice.
+TEST_F(StoppedReport, ReportBeforeAnArchivedOneIsArchived) {
+  WriteBytes("ОТЧЕТЫ/Старые/b.rpt", "the second\r\n");
+  const std::optional<TReportIdentity> second = IdentifyReport(W("ОТЧЕТЫ\\Старые\\b.rpt"));
+  ASSERT_TRUE(second.has_value());
+  WriteJournal(JournalOf({report_, {"b.rpt", *second, {}, ContentOf("the second\r\n")}}));
+  EXPECT_EQ(Recover(), std::vector<std::string>{});
+  ExpectKept();
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), kReportBytes);
 }
 
 // A new report under the archived one's name: the archived report keeps its lines, and the
 // newcomer is another report, left as it is for the run.
 TEST_F(StoppedReport, ArchivedReportKeepsItsLinesWhenANewcomerTakesItsName) {
   WriteJournal(bytes_);
-  std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  Archive();
   WriteBytes("ОТЧЕТЫ/a.rpt", "a newcomer\r\n");
   EXPECT_EQ(Recover(), std::vector<std::string>{});
   ExpectKept();
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/a.rpt"), "a newcomer\r\n");
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), kReportBytes);
   EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
 }
 
-// The report left "ОТЧЕТЫ" after the run stopped, or another file took its place: it is no
-// longer the report the journal speaks of, whose changes are taken back.
+// The working folder copied after the stop (a backup restored, a move to another disk): every
+// file is new, and the report is known by what it holds: archived, it keeps its lines; pending,
+// it is taken back.
+TEST_F(StoppedReport, ReportIsKnownByItsBytesInACopyOfTheFolder) {
+  const std::filesystem::path copy = std::filesystem::path(folder_.Root()).concat("-copy");
+  for (const bool archived : {true, false}) {
+    SCOPED_TRACE(archived ? "archived" : "pending");
+    WriteJournal(bytes_);
+    if (archived)
+      Archive();
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(folder_.Root(), copy, std::filesystem::copy_options::recursive);
+    {
+      TCurrentFolder in(copy);
+      if (archived) {
+        EXPECT_EQ(Recover(), std::vector<std::string>{});
+        ExpectKept();
+      } else {
+        EXPECT_EQ(Recover(), kTakenBack);
+        ExpectRestored();
+      }
+      EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+    }
+    if (archived)
+      std::filesystem::rename(DiskPath("ОТЧЕТЫ/Старые/a.rpt"), DiskPath("ОТЧЕТЫ/a.rpt"));
+  }
+  std::filesystem::remove_all(copy);
+}
+
+// The report left "ОТЧЕТЫ" after the run stopped, or another file took its place, or the file
+// there is no longer what was read: it is not the report the journal speaks of, whose changes
+// are taken back. A copy of its very bytes in the archive is the report, archived.
 TEST_F(StoppedReport, ReportThatLeftOrWasReplacedIsTakenBack) {
   const struct {
     const char* name;
     std::function<void()> change;
+    bool kept;
   } kChanges[] = {
-      {"taken away", [] { std::filesystem::remove(DiskPath("ОТЧЕТЫ/a.rpt")); }},
+      {"taken away", [] { std::filesystem::remove(DiskPath("ОТЧЕТЫ/a.rpt")); }, false},
       {"renamed",
-       [] { std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/b.txt")); }},
+       [] { std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/b.txt")); }, false},
+      {"replaced", [] { WriteBytes("ОТЧЕТЫ/a.rpt", "the other\r\n"); }, false},
+      {"grown", [] { WriteBytes("ОТЧЕТЫ/a.rpt", "the report\r\nand more\r\n"); }, false},
+      {"grown in the archive",
+       [] {
+         WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "the report\r\nand more\r\n");
+         std::filesystem::remove(DiskPath("ОТЧЕТЫ/a.rpt"));
+       },
+       false},
       {"copied into the archive",
        [] {
          std::filesystem::copy_file(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
          std::filesystem::remove(DiskPath("ОТЧЕТЫ/a.rpt"));
-       }},
+       },
+       true},
   };
   const std::string cut = ReadBytes(OutUtf8("cut")), shorter = ReadBytes(OutUtf8("short")),
                     created = ReadBytes(OutUtf8("new"));
   for (const auto& c : kChanges) {
     SCOPED_TRACE(c.name);
-    WriteBytes("ОТЧЕТЫ/a.rpt", "the report\r\n");
+    WriteBytes("ОТЧЕТЫ/a.rpt", kReportBytes);
     WriteBytes(OutUtf8("cut"), cut);
     WriteBytes(OutUtf8("short"), shorter);
     WriteBytes(OutUtf8("new"), created);
     std::filesystem::remove(DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+    std::filesystem::remove(DiskPath("ОТЧЕТЫ/b.txt"));
     // The journal of the report as it is now, before the change.
     const std::optional<TReportIdentity> identity = IdentifyReport(W("ОТЧЕТЫ\\a.rpt"));
     ASSERT_TRUE(identity.has_value());
-    const TReportIdentity report = *identity;
-    WriteJournal(JournalBytes(kBatch, {{"a.rpt", report, JournalEntries()}}));
+    TJournalReport report = report_;
+    report.Identity = *identity;
+    WriteJournal(JournalOf({report}));
     c.change();
-    EXPECT_EQ(Recover(), kTakenBack);
-    ExpectRestored();
+    if (c.kept) {
+      EXPECT_EQ(Recover(), std::vector<std::string>{});
+      ExpectKept();
+    } else {
+      EXPECT_EQ(Recover(), kTakenBack);
+      ExpectRestored();
+    }
     EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
   }
 }
@@ -155,20 +248,52 @@ TEST_F(StoppedReport, MoveCutBetweenLinkAndUnlinkIsFinished) {
   EXPECT_EQ(Recover(), std::vector<std::string>{});
   ExpectKept();
   EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
-  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), "the report\r\n");
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), kReportBytes);
 }
 
-// A journal written before reports had their identity recorded names its report only: a file
-// of that name in "ОТЧЕТЫ" is taken for it.
-TEST_F(StoppedReport, JournalThatNamesItsReportOnlyGoesByTheName) {
-  const std::string bytes = FirstVersionJournal("a.rpt", JournalEntries());
-  ASSERT_EQ(bytes.rfind("ERN-JOURNAL 1 ", 0), 0u);
+// A report not read to its end when the run stopped: whatever the folder holds, nothing of it
+// can have been archived by the run, and its lines go back out.
+TEST_F(StoppedReport, ReportNotReadToItsEndIsTakenBack) {
+  TJournalReport unread = report_;
+  unread.Content.reset();
+  WriteJournal(JournalOf({unread}));
+  Archive();
+  EXPECT_EQ(Recover(), kTakenBack);
+  ExpectRestored();
+}
+
+// A journal of the third version (the released one) knows its report by the file it was: the
+// archive holding that file keeps the lines, anything else takes them back.
+TEST_F(StoppedReport, ThirdVersionJournalGoesByTheFile) {
+  TJournal third;
+  third.Version = 3;
+  TJournalReport report = report_;
+  report.Content.reset();
+  third.Reports = {report};
+  const std::string bytes = JournalBytes(kBatch, third);
+  ASSERT_EQ(bytes.rfind("ERN-JOURNAL 3 ", 0), 0u);
   WriteJournal(bytes);
   EXPECT_EQ(Recover(), kTakenBack);
   ExpectRestored();
   WriteJournal(bytes);
-  std::filesystem::rename(DiskPath("ОТЧЕТЫ/a.rpt"), DiskPath("ОТЧЕТЫ/Старые/a.rpt"));
+  Archive();
   EXPECT_EQ(Recover(), std::vector<std::string>{});
+}
+
+// A journal that a later version of the program wrote is left for it: nothing runs meanwhile.
+TEST_F(StoppedReport, JournalOfALaterVersionIsLeftAlone) {
+  std::string bytes = bytes_;
+  bytes[std::string_view("ERN-JOURNAL ").size()] = '9';
+  WriteJournal(bytes);
+  try {
+    Recover();
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), winerr::kNotSupported.Code());
+    EXPECT_EQ(e.Path(), W("ОТЧЕТЫ"));
+  }
+  EXPECT_EQ(ReadBytes("ОТЧЕТЫ/.journal"), bytes);
+  ExpectKept();
 }
 
 // Files that the report had not changed yet: nothing to take back, and nothing is said.
@@ -192,7 +317,7 @@ TEST_F(StoppedReport, PendingWinsOverAnArchivedNamesake) {
 // one named a file that was not touched yet.
 TEST_F(StoppedReport, TornJournalRestoresTheWholeEntries) {
   const std::size_t header =
-      JournalHeader(kBatch).size() + JournalReportLine(kBatch, "a.rpt", Parse()).size();
+      JournalHeader(kBatch).size() + JournalReportLine(kBatch, "a.rpt", report_.Identity).size();
   const std::size_t first = JournalEntryLine(kBatch, JournalEntries()[0]).size();
   // Torn inside the second entry: the first ("cut") comes back; "short" and "new" are as the
   // report left them, since under the real run they would not have been touched.

@@ -12,6 +12,7 @@
 #include "files/texts.h"
 #include "sorting/failure_text.h"
 #include "sorting/output_pool.h"
+#include "sorting/recovery.h"
 #include "sorting/report_run.h"
 #include "tests/sorting/sorting_support.h"
 
@@ -363,8 +364,9 @@ TEST_F(FailedReport, ArchiveHoldingTheNameTakesTheReportBack) {
   EXPECT_TRUE(Exists(Pending("a.rpt")));
 }
 
-// The restore itself fails (the created files cannot be removed): the error that ended the
-// run is still the one that leaves it, and the files that can be put back are.
+// The restore itself fails (a created file cannot be removed): the error that ended the run is
+// still the one that leaves it, and the run tries once more as the recovery does, from the
+// entries of the batch, which puts back what a passing refusal kept.
 TEST_F(FailedReport, FailedRestoreKeepsTheFirstError) {
   WriteBytes(Archived("a.rpt"), "старый");
   TFaultPlatform faults;
@@ -373,8 +375,8 @@ TEST_F(FailedReport, FailedRestoreKeepsTheFirstError) {
   EXPECT_TRUE(faults.Fired());
   EXPECT_EQ(ReadBytes(Output("АТС 11111")), scenario_.Before["АТС 11111"]);
   EXPECT_EQ(ReadBytes(Output("АТС 22222")), scenario_.Before["АТС 22222"]);
-  // One of the two created files could not be removed; the other was.
-  EXPECT_EQ(Entries("ОТЧЕТЫ/Новые").size(), 3u);
+  EXPECT_EQ(Entries("ОТЧЕТЫ/Новые").size(), 2u);
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
 }
 
 // Reports processed before the failing one keep their lines; the failing one leaves none.
@@ -386,7 +388,7 @@ TEST(FailedRun, EarlierReportsStayArchived) {
   TFaultPlatform faults;
   {
     TScopedPlatform use(faults);
-    faults.FailAt(TFaultPlatform::Op::Move, 2, winerr::kAccessDenied);
+    faults.FailAt(TFaultPlatform::Op::MoveHeld, 2, winerr::kAccessDenied);
     try {
       ProcessReports(Register({}, 0), log);
       ADD_FAILURE() << "no IoError";
@@ -399,6 +401,7 @@ TEST(FailedRun, EarlierReportsStayArchived) {
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_TRUE(Exists(Archived(taken[0])));
   EXPECT_TRUE(Exists(Pending(taken[1])));
+  EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
 }
 
 // A report is read in blocks of 128 bytes as its lines are routed, and the output receives

@@ -33,94 +33,112 @@ const TReportIdentity kReport = {{18446744073709551615u, 1234567890123456789u}, 
 
 constexpr std::uint64_t kBatch = 0x0123456789abcdefu;
 
-// Two reports of a batch, each with its entries.
-std::vector<TJournalReport> TwoReports() {
-  const std::vector<TJournalEntry> odd = OddEntries();
-  return {{W("отчет 1.rpt"), kReport, {odd[0], odd[1]}},
-          {W("отчет 2.rpt"), TReportIdentity{{1, 2}, 3}, {odd[2], odd[3], odd[0]}}};
+TReportContent ContentOf(std::string_view bytes, std::uint64_t size) {
+  TContentHash hash;
+  hash.Add(bytes.data(), bytes.size());
+  return TReportContent{size, hash.Digest()};
 }
 
-// The ends of the lines of JournalBytes(kBatch, reports), and how many reports and entries are
-// whole up to each end.
+// Two reports of a batch, each with its entries and what it held.
+TJournal TwoReports() {
+  const std::vector<TJournalEntry> odd = OddEntries();
+  TJournal journal;
+  journal.Reports = {{W("отчет 1.rpt"), kReport, {odd[0], odd[1]}, ContentOf("abc\r\n", 5)},
+                     {W("отчет 2.rpt"),
+                      TReportIdentity{{1, 2}, 3},
+                      {odd[2], odd[3], odd[0]},
+                      ContentOf(std::string(70000, 'x'), 18446744073709551615u)}};
+  return journal;
+}
+
+// The ends of the lines of JournalBytes(kBatch, journal), and what is whole up to each end: how
+// many reports, entries of the last one, whether its content.
 struct TLineEnd {
   std::size_t At;
   std::size_t Reports;
-  std::size_t Entries;  // of the last report
+  std::size_t Entries;
+  bool Content;
 };
 
-std::vector<TLineEnd> LineEnds(const std::vector<TJournalReport>& reports) {
-  std::vector<TLineEnd> ends = {{JournalHeader(kBatch).size(), 0, 0}};
-  for (std::size_t r = 0; r < reports.size(); ++r) {
-    const TJournalReport& report = reports[r];
-    ends.push_back(
-        {ends.back().At + JournalReportLine(kBatch, report.Name, *report.Identity).size(), r + 1,
-         0});
+std::vector<TLineEnd> LineEnds(const TJournal& journal) {
+  std::vector<TLineEnd> ends = {{JournalHeader(kBatch).size(), 0, 0, false}};
+  const auto add = [&](std::size_t size, std::size_t r, std::size_t e, bool content) {
+    ends.push_back({ends.back().At + size, r, e, content});
+  };
+  for (std::size_t r = 0; r < journal.Reports.size(); ++r) {
+    const TJournalReport& report = journal.Reports[r];
+    add(JournalReportLine(kBatch, report.Name, report.Identity).size(), r + 1, 0, false);
     for (std::size_t e = 0; e < report.Entries.size(); ++e)
-      ends.push_back(
-          {ends.back().At + JournalEntryLine(kBatch, report.Entries[e]).size(), r + 1, e + 1});
+      add(JournalEntryLine(kBatch, report.Entries[e]).size(), r + 1, e + 1, false);
+    if (report.Content.has_value())
+      add(JournalContentLine(kBatch, *report.Content).size(), r + 1, report.Entries.size(), true);
   }
   return ends;
 }
 
 TEST(JournalBytes, RoundTrip) {
   const std::string bytes = JournalBytes(kBatch, TwoReports());
+  EXPECT_EQ(bytes.rfind("ERN-JOURNAL 4 0123456789abcdef ", 0), 0u);
   bool whole = false;
   const auto parsed = ParseJournal(bytes, &whole);
   ASSERT_TRUE(parsed.has_value());
   EXPECT_TRUE(whole);
   EXPECT_EQ(*parsed, TwoReports());
-  // A report without entries is a report all the same.
-  const std::vector<TJournalReport> bare = {{"a.rpt", kReport, {}}};
+  // A report without entries or content is a report all the same.
+  TJournal bare;
+  bare.Reports = {{"a.rpt", kReport, {}, std::nullopt}};
   EXPECT_EQ(ParseJournal(JournalBytes(kBatch, bare)), bare);
 }
 
-// The first version's journal names one report only; it still parses, without identity.
-TEST(JournalBytes, FirstVersionStillParses) {
-  const std::string bytes = FirstVersionJournal("a.rpt", {OddEntries()[0]});
-  EXPECT_EQ(bytes.rfind("ERN-JOURNAL 1 5:a.rpt ", 0), 0u);
-  const auto parsed = ParseJournal(bytes);
+// The third version (the released one) is still read: no content, other checksums.
+TEST(JournalBytes, ThirdVersionStillParses) {
+  TJournal third = TwoReports();
+  third.Version = 3;
+  for (TJournalReport& report : third.Reports)
+    report.Content.reset();
+  const std::string bytes = JournalBytes(kBatch, third);
+  EXPECT_EQ(bytes.rfind("ERN-JOURNAL 3 ", 0), 0u);
+  bool whole = false;
+  EXPECT_EQ(ParseJournal(bytes, &whole), third);
+  EXPECT_TRUE(whole);
+  // A line of one version never passes for one of the other.
+  const std::string mixed =
+      JournalHeader(kBatch, 3) + JournalReportLine(kBatch, "r.rpt", kReport, TJournal::kVersion);
+  const auto parsed = ParseJournal(mixed, &whole);
   ASSERT_TRUE(parsed.has_value());
-  ASSERT_EQ(parsed->size(), 1u);
-  EXPECT_EQ((*parsed)[0].Name, "a.rpt");
-  EXPECT_FALSE((*parsed)[0].Identity.has_value());
-  EXPECT_EQ((*parsed)[0].Entries, std::vector<TJournalEntry>{OddEntries()[0]});
+  EXPECT_TRUE(parsed->Reports.empty());
+  EXPECT_FALSE(whole);
 }
 
-// The third version's tails may be shorter than min(128, size) bytes; the second version's must
-// have that length, and a journal of that version is still read.
-TEST(JournalBytes, ShortTailsOnlyFromTheThirdVersion) {
+// A version this program does not know is no journal it can read.
+TEST(JournalBytes, UnknownVersionsAreNotRead) {
+  for (const int version : {1, 2, 5}) {
+    std::string bytes = JournalBytes(kBatch, TwoReports());
+    bytes[std::string_view("ERN-JOURNAL ").size()] = static_cast<char>('0' + version);
+    EXPECT_FALSE(ParseJournal(bytes).has_value()) << version;
+  }
+}
+
+// Tails may be shorter than min(128, size) bytes, never longer.
+TEST(JournalBytes, TailsAreTheLastBlockAtMost) {
   const TJournalEntry whole_tail = {"a", true, 300, std::string(128, 'a')};
   const TJournalEntry short_tail = {"b", true, 300, "bb"};
   const TJournalEntry no_tail = {"c", true, 300, ""};
-  const std::vector<TJournalReport> reports = {
-      {"r.rpt", kReport, {whole_tail, short_tail, no_tail}}};
-  const std::string third = JournalBytes(kBatch, reports);
-  EXPECT_EQ(third.rfind("ERN-JOURNAL 3 ", 0), 0u);
-  EXPECT_EQ(ParseJournal(third), reports);
-  // Longer than the last block is damage in any version.
+  TJournal journal;
+  journal.Reports = {{"r.rpt", kReport, {whole_tail, short_tail, no_tail}, std::nullopt}};
+  EXPECT_EQ(ParseJournal(JournalBytes(kBatch, journal)), journal);
   const std::string too_long = JournalHeader(kBatch) + JournalReportLine(kBatch, "r.rpt", kReport) +
                                JournalEntryLine(kBatch, {"d", true, 3, "dddd"});
   bool sound = true;
   ASSERT_TRUE(ParseJournal(too_long, &sound).has_value());
   EXPECT_FALSE(sound);
-
-  const std::string second_head =
-      JournalHeader(kBatch, 2) + JournalReportLine(kBatch, "r.rpt", kReport);
-  const auto second = ParseJournal(second_head + JournalEntryLine(kBatch, whole_tail));
-  ASSERT_TRUE(second.has_value());
-  EXPECT_EQ((*second)[0].Entries, std::vector<TJournalEntry>{whole_tail});
-  sound = true;
-  const auto refused = ParseJournal(second_head + JournalEntryLine(kBatch, short_tail), &sound);
-  ASSERT_TRUE(refused.has_value());
-  EXPECT_FALSE(sound);
-  EXPECT_TRUE((*refused)[0].Entries.empty());
 }
 
 // A journal cut anywhere gives the lines that are whole and no part of the next one.
 TEST(JournalBytes, TornAtEveryByte) {
-  const std::vector<TJournalReport> reports = TwoReports();
-  const std::string bytes = JournalBytes(kBatch, reports);
-  const std::vector<TLineEnd> ends = LineEnds(reports);
+  const TJournal journal = TwoReports();
+  const std::string bytes = JournalBytes(kBatch, journal);
+  const std::vector<TLineEnd> ends = LineEnds(journal);
   ASSERT_EQ(ends.back().At, bytes.size());
   for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
     bool whole = true;
@@ -133,9 +151,10 @@ TEST(JournalBytes, TornAtEveryByte) {
     std::size_t line = 0;
     while (line + 1 < ends.size() && ends[line + 1].At <= cut)
       ++line;
-    ASSERT_EQ(parsed->size(), ends[line].Reports) << cut;
-    if (!parsed->empty()) {
-      EXPECT_EQ(parsed->back().Entries.size(), ends[line].Entries) << cut;
+    ASSERT_EQ(parsed->Reports.size(), ends[line].Reports) << cut;
+    if (!parsed->Reports.empty()) {
+      EXPECT_EQ(parsed->Reports.back().Entries.size(), ends[line].Entries) << cut;
+      EXPECT_EQ(parsed->Reports.back().Content.has_value(), ends[line].Content) << cut;
     }
     EXPECT_EQ(whole, cut == ends[line].At) << cut;
   }
@@ -146,33 +165,48 @@ TEST(JournalBytes, DamagedLineIsDropped) {
   const std::vector<TJournalEntry> entries = OddEntries();
   const std::string head = JournalHeader(kBatch) + JournalReportLine(kBatch, "r", kReport) +
                            JournalEntryLine(kBatch, entries[0]);
-  const std::string second = JournalEntryLine(kBatch, entries[2]);
-  for (std::size_t i = 0; i < second.size(); ++i) {
-    std::string damaged = second;
-    damaged[i] = static_cast<char>(damaged[i] ^ 0x04);
+  for (const std::string& next :
+       {JournalEntryLine(kBatch, entries[2]), JournalContentLine(kBatch, ContentOf("r", 1))}) {
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      std::string damaged = next;
+      damaged[i] = static_cast<char>(damaged[i] ^ 0x04);
+      bool whole = true;
+      const auto parsed = ParseJournal(head + damaged, &whole);
+      ASSERT_TRUE(parsed.has_value());
+      ASSERT_EQ(parsed->Reports.size(), 1u);
+      EXPECT_EQ(parsed->Reports[0].Entries, std::vector<TJournalEntry>{entries[0]}) << i;
+      EXPECT_FALSE(parsed->Reports[0].Content.has_value()) << i;
+      EXPECT_FALSE(whole);
+    }
+  }
+}
+
+// Lines out of their order are damage: an entry or a content before any report, an entry after
+// its report's content, a second content.
+TEST(JournalBytes, LinesOutOfOrderAreDamage) {
+  const TJournalEntry entry = OddEntries()[0];
+  const std::string head = JournalHeader(kBatch);
+  const std::string report = JournalReportLine(kBatch, "r", kReport);
+  const std::string content = JournalContentLine(kBatch, ContentOf("r", 1));
+  for (const std::string& bytes : {head + JournalEntryLine(kBatch, entry), head + content,
+                                   head + report + content + JournalEntryLine(kBatch, entry),
+                                   head + report + content + content}) {
     bool whole = true;
-    const auto parsed = ParseJournal(head + damaged, &whole);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_EQ(parsed->size(), 1u);
-    EXPECT_EQ((*parsed)[0].Entries, std::vector<TJournalEntry>{entries[0]}) << i;
+    ASSERT_TRUE(ParseJournal(bytes, &whole).has_value());
     EXPECT_FALSE(whole);
   }
 }
 
 // Lines of another batch (what a torn write may leave of an earlier journal) never pass for
-// lines of this one, and an entry before any report is damage.
+// lines of this one.
 TEST(JournalBytes, LinesOfAnotherBatchAreNotTaken) {
   const std::string other = JournalBytes(kBatch + 1, TwoReports());
   const std::string mixed = JournalHeader(kBatch) + other.substr(JournalHeader(kBatch + 1).size());
   bool whole = true;
   const auto parsed = ParseJournal(mixed, &whole);
   ASSERT_TRUE(parsed.has_value());
-  EXPECT_TRUE(parsed->empty());
+  EXPECT_TRUE(parsed->Reports.empty());
   EXPECT_FALSE(whole);
-  const auto orphan =
-      ParseJournal(JournalHeader(kBatch) + JournalEntryLine(kBatch, OddEntries()[0]));
-  ASSERT_TRUE(orphan.has_value());
-  EXPECT_TRUE(orphan->empty());
 }
 
 class ReportJournalFiles : public testing::Test {
@@ -216,11 +250,13 @@ TEST_F(ReportJournalFiles, RestoreFromTheBytesAlone) {
   }
   ASSERT_EQ(ReadBytes(Output("cut")).size(), 502u);
 
-  const auto parsed = ParseJournal(JournalBytes(kBatch, {{"a.rpt", kReport, journal.Entries()}}));
+  TJournal written;
+  written.Reports = {{"a.rpt", kReport, journal.Entries(), std::nullopt}};
+  const auto parsed = ParseJournal(JournalBytes(kBatch, written));
   ASSERT_TRUE(parsed.has_value());
   for (int round = 0; round < 2; ++round) {
     // The second restore finds every file as recorded already.
-    EXPECT_EQ(RestoreEntries((*parsed)[0].Entries), round == 0);
+    EXPECT_EQ(RestoreEntries(parsed->Reports[0].Entries), round == 0);
     EXPECT_EQ(ReadBytes(Output("cut")), marked);
     EXPECT_EQ(ReadBytes(Output("short")), "0123456789");
     EXPECT_EQ(ReadBytes(Output("untouched")), "same");

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "files/fault_platform.h"
+#ifndef _WIN32
+#include "files/posix/posix_platform.h"
+#endif
 #include "sorting/output_pool.h"
 #include "sorting/report_run.h"
 #include "tests/sorting/sorting_support.h"
@@ -22,9 +25,20 @@ namespace {
 // open of an output file fails with kTooManyOpenFiles while that many output files are open.
 class OpenFiles : public TFaultPlatform {
  public:
-  OpenFiles(std::size_t most_open, std::size_t limit_outputs)
-      : most_open_(most_open), limit_outputs_(limit_outputs) {}
+  OpenFiles(std::size_t most_open, std::size_t limit_outputs, TPlatform& inner = NativePlatform())
+      : TFaultPlatform(inner), most_open_(most_open), limit_outputs_(limit_outputs) {}
   std::size_t MostOpenFiles() override { return most_open_; }
+  // A report is looked at once it is read to its end: where asked, the writes made by then are
+  // noted.
+  WinError CheckHeld(Handle h, const std::string& path) override {
+    if (NoteWritesAtNextCheck) {
+      NoteWritesAtNextCheck = false;
+      WritesAtCheck = Calls(Op::Write);
+    }
+    return TFaultPlatform::CheckHeld(h, path);
+  }
+  bool NoteWritesAtNextCheck = false;
+  std::uint64_t WritesAtCheck = 0;
 
   WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
                 Handle* out) override {
@@ -123,10 +137,11 @@ TEST(SetAside, ASystemOutOfOpenFilesOnlyMakesItSetFewerAside) {
 
 // Changes the report once it has been read ahead, before the lines are routed: the second half
 // of its lines move from one exchange to the other (the same length, so the same place in the
-// file). Nothing the read-ahead met may stand in for what the lines now hold.
+// file). Nothing the read-ahead met may stand in for what the lines now hold. A platform without
+// leases, as where another owner's report cannot be leased: the write goes through at once.
 class ChangedAfterReadingAhead : public OpenFiles {
  public:
-  ChangedAfterReadingAhead() : OpenFiles(1000, SIZE_MAX) {}
+  explicit ChangedAfterReadingAhead(TPlatform& unleased) : OpenFiles(1000, SIZE_MAX, unleased) {}
   WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
     const WinError e = OpenFiles::Read(h, buf, size, got);
     read_ahead_ = read_ahead_ || size > LineFile::kBufferSize;
@@ -149,23 +164,32 @@ class ChangedAfterReadingAhead : public OpenFiles {
   bool changed_ = false;
 };
 
+// The report changed after its read-ahead is taken back once it is read: it stays pending, and
+// the next run sorts it as it is now, every line where its own bytes send it.
 TEST(SetAside, LinesAreRoutedByWhatTheyHoldWhenTheReportChangedAfterItsReadAhead) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows lets no program write a report while the run reads it";
-#endif
+#else
   std::map<std::string, std::string> changed;
   {
     TWorkFolder folder;
     MakeReportFolders();
     WriteBytes(Pending("r0.rpt"), FileOf(ReportLines(0)));
     SetRandomState(0);
-    ChangedAfterReadingAhead platform;
+    TPosixPlatform unleased({.leases = false});
+    ChangedAfterReadingAhead platform(unleased);
     TMemoryLog log;
     {
       TScopedPlatform use(platform);
       ProcessReports(Register(Exchanges(), 2), log);
     }
     ASSERT_TRUE(platform.Changed());
+    EXPECT_EQ(OutputFiles(), (std::map<std::string, std::string>{}));
+    EXPECT_TRUE(Exists(Pending("r0.rpt")));
+    EXPECT_EQ(LogOf(log).back(), "Обработано файлов отчетов: 0");
+    EXPECT_EQ(LogOf(log)[LogOf(log).size() - 2], "Отменена обработка измененного отчета r0.rpt");
+    TMemoryLog again;
+    ProcessReports(Register(Exchanges(), 2), again);
     changed = OutputFiles();
   }
   // Every line went where its own bytes, as they were read, send it.
@@ -181,6 +205,7 @@ TEST(SetAside, LinesAreRoutedByWhatTheyHoldWhenTheReportChangedAfterItsReadAhead
   }
   EXPECT_EQ(lines, ReportLines(0).size());
   EXPECT_EQ(moved, 0u) << "a line went to the file its key had before the change";
+#endif
 }
 
 // A log that makes the nth write from the start of one report on fail with a full disk (none
@@ -188,23 +213,21 @@ TEST(SetAside, LinesAreRoutedByWhatTheyHoldWhenTheReportChangedAfterItsReadAhead
 // reports were all read (the batch's end follows: its files are handed over and made durable).
 class FailingLog : public TMemoryLog {
  public:
-  FailingLog(TFaultPlatform& faults, std::string report, std::uint64_t nth)
+  FailingLog(OpenFiles& faults, std::string report, std::uint64_t nth)
       : faults_(faults), report_(std::move(report)), nth_(nth) {}
   void Append(std::string_view line) override {
     TMemoryLog::Append(line);
-    if (U(line).starts_with("Обработано файлов отчетов"))
-      WritesRead = faults_.Calls(TFaultPlatform::Op::Write);
     if (U(line) != "----- Обработка " + report_)
       return;
     WritesBefore = faults_.Calls(TFaultPlatform::Op::Write);
+    faults_.NoteWritesAtNextCheck = true;
     if (nth_ > 0)
       faults_.FailAt(TFaultPlatform::Op::Write, nth_, winerr::kDiskFull);
   }
   std::uint64_t WritesBefore = 0;
-  std::uint64_t WritesRead = 0;
 
  private:
-  TFaultPlatform& faults_;
+  OpenFiles& faults_;
   std::string report_;
   std::uint64_t nth_;
 };
@@ -227,7 +250,7 @@ Writes RunFailing(std::uint64_t nth) {
     ProcessReports(Register(Exchanges(), 2), log);
   else
     EXPECT_THROW(ProcessReports(Register(Exchanges(), 2), log), IoError);
-  return {log.WritesRead - log.WritesBefore,
+  return {platform.WritesAtCheck - log.WritesBefore,
           platform.Calls(TFaultPlatform::Op::Write) - log.WritesBefore};
 }
 

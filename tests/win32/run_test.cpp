@@ -127,7 +127,8 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   EXPECT_TRUE(TextOf(form.Memo1)
                   .ends_with("\r\n----- Обработка a.rpt\r\n"
                              "Создан 0: Северная 01.03.2024\r\n"
-                             "Создан 1: Северная 02.03.2024"))
+                             "Создан 1: Северная 02.03.2024\r\n"
+                             "Отменена незавершенная обработка a.rpt"))
       << TextOf(form.Memo1);
 
   // Another press runs again, in the same mode, and fails the same way.

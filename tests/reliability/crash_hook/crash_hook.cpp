@@ -39,15 +39,23 @@ class TCrashPlatform : public ern::TFaultPlatform {
   explicit TCrashPlatform(std::uint64_t cut_move_at) : cut_move_at_(cut_move_at) {}
 
   ern::WinError Move(const std::string& from, const std::string& to) override {
+    CutMove(from, to);
+    return TFaultPlatform::Move(from, to);
+  }
+  ern::WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override {
+    CutMove(from, to);
+    return TFaultPlatform::MoveHeld(h, from, to);
+  }
+
+ private:
+  void CutMove(const std::string& from, const std::string& to) {
     if (++moves_ == cut_move_at_) {
       if (link(Native(from).c_str(), Native(to).c_str()) != 0)
         _exit(kCrashed + 1);
       _exit(kCrashed);
     }
-    return TFaultPlatform::Move(from, to);
   }
 
- private:
   std::uint64_t cut_move_at_;
   std::uint64_t moves_ = 0;
 };
