@@ -286,7 +286,7 @@ TEST_F(DiscoveryTest, ValidMissingAndInvalidPassportsInOneListing) {
   WritePassport("A", Passport({"Site=Пункт A", "Cell=100", "Number1=42101"}));
   test::MakeFolders("B");  // no passport: no trace
   WritePassport("C", Passport({"Site=Пункт C", "Cell=120", "Number1=42201"}));
-  test::MakeFolders("D/pasport.dat");  // a passport that cannot be opened: no trace
+  test::MakeFolders("D/pasport.dat");  // a folder in the passport's place: no passport, no trace
   WritePassport("Южная", Passport({"Site=Южная", "Cell=200", "Number1=43101", "Number2=43102"}));
   WritePassport("G", "");
   test::WriteBytes("F", Passport({"Site=файл", "Cell=100", "Number1=42101"}));  // not a folder
