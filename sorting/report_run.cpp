@@ -61,25 +61,6 @@ class TBatch {
   std::chrono::steady_clock::time_point start_;
 };
 
-// Whether the archive holds another file under the report's name: its move would fail, so the
-// run ends at the report, as it would at its move. A folder of that name is in the way as well;
-// an archive that cannot be looked at ends the run with its own error.
-bool ArchiveHoldsAnother(THeldReport& report) {
-  TFileFacts facts;
-  TPlatform& platform = ActivePlatform();
-  const WinError e = platform.Identify(report.ArchivedPath(), &facts);
-  if (e == winerr::kSuccess)
-    return TReportIdentity{facts.Identity, facts.Size} != report.Identity();
-  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
-    return false;
-  std::uint32_t attributes = 0;
-  if (e == winerr::kAccessDenied &&
-      platform.Attributes(report.ArchivedPath(), &attributes) == winerr::kSuccess &&
-      (attributes & attr::kFolder) != 0)
-    return true;
-  throw IoError(e, report.ArchivedPath());
-}
-
 // A listing of "ОТЧЕТЫ" that fails is no empty folder: the reports in it would stay pending
 // unseen.
 void RaiseUnlessEnd(WinError code) {
@@ -233,10 +214,13 @@ void TRun::ProcessReport(const std::string& name) {
     current_.clear();
     return;
   }
-  if (ArchiveHoldsAnother(report))
+  const TReportContent content{report.Size(), hash.Digest()};
+  report.SetContent(content);
+  // The archive holds another report of this name: its move would fail, so the run ends here.
+  if (report.ArchiveHoldsAnother())
     throw IoError(winerr::kAlreadyExists, report.Path());
   const bool journaled = journal_.ReportWritten();
-  journal_.EndReport(TReportContent{report.Size(), hash.Digest()});
+  journal_.EndReport(content);
   batch_.Add(TReadReport{std::move(report), journaled});
   current_.clear();
 }

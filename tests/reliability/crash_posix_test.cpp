@@ -139,7 +139,8 @@ class TCopiedFolder {
     const std::filesystem::path shm = "/dev/shm";
     const std::filesystem::path base =
         std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    copy_ = base / ("ern-copy-" + std::to_string(getpid()));
+    // Named after the working folder, which no other test has.
+    copy_ = base / (original_.filename().string() + "-copy");
     std::filesystem::remove_all(copy_);
     std::filesystem::copy(original_, copy_, std::filesystem::copy_options::recursive);
     std::filesystem::current_path(copy_);

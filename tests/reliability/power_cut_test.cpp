@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include "files/cp1251.h"
@@ -272,6 +273,36 @@ void RecoverAndFinish(TScenario scenario) {
   }
 }
 
+// The working folder copied elsewhere (to another file system where there is a tmpfs), as a backup
+// restored after the cut or a move to another disk does; the copy is the working directory while
+// this lives. Every file of the copy is a new file.
+class TCopiedElsewhere {
+ public:
+  TCopiedElsewhere() : original_(std::filesystem::current_path()) {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+#ifndef _WIN32
+    if (std::filesystem::is_directory("/dev/shm"))
+      base = "/dev/shm";
+#endif
+    // Named after the working folder, which no other test has.
+    copy_ = base / (original_.filename().string() + "-copy");
+    std::filesystem::remove_all(copy_);
+    std::filesystem::copy(original_, copy_, std::filesystem::copy_options::recursive);
+    std::filesystem::current_path(copy_);
+  }
+  ~TCopiedElsewhere() {
+    std::filesystem::current_path(original_);
+    std::error_code ignored;
+    std::filesystem::remove_all(copy_, ignored);
+  }
+  TCopiedElsewhere(const TCopiedElsewhere&) = delete;
+  TCopiedElsewhere& operator=(const TCopiedElsewhere&) = delete;
+
+ private:
+  std::filesystem::path original_;
+  std::filesystem::path copy_;
+};
+
 // The checks of every disk a cut leaves; the disks with a report half moved are counted, so that
 // the sweep is seen to meet them.
 class TDiskChecks {
@@ -279,14 +310,19 @@ class TDiskChecks {
   explicit TDiskChecks(std::string scenario) : scenario_(std::move(scenario)) {}
 
   // Checks the disk laid now; false once so many disks have failed that the test should stop.
-  bool Check(const TScenario& scenario, const std::string& where) {
+  // Where copied, the check runs in a copy of the working folder.
+  bool Check(const TScenario& scenario, const std::string& where, bool copied = false) {
     ++disks_;
+    copied_ += copied ? 1 : 0;
     if (ReportHalfMoved(scenario))
       ++half_moved_;
     testing::TestPartResultArray results;
     {
       testing::ScopedFakeTestPartResultReporter intercept(
           testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      std::optional<TCopiedElsewhere> copy;
+      if (copied)
+        copy.emplace();
       RecoverAndFinish(scenario);
     }
     std::string messages;
@@ -296,19 +332,21 @@ class TDiskChecks {
     }
     if (messages.empty())
       return true;
-    ADD_FAILURE() << scenario_ << ": " << where << messages;
+    ADD_FAILURE() << scenario_ << ": " << where << (copied ? ", the folder copied" : "")
+                  << messages;
     return ++failures_ < 3;
   }
 
   // Says what was checked.
   void Finish(const std::string& what) {
-    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked, " << half_moved_
-              << " with a report half moved\n";
+    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked (" << copied_
+              << " in a copy of the folder), " << half_moved_ << " with a report half moved\n";
   }
 
  private:
   std::string scenario_;
   int disks_ = 0;
+  int copied_ = 0;
   int half_moved_ = 0;
   int failures_ = 0;
 };
@@ -322,6 +360,8 @@ std::string Moment(const std::vector<Op>& calls, std::uint64_t n) {
 
 // Lays every variant of the disk after a cut that differs from those before; false where the
 // checks say stop.
+// check(variant, copied): every second disk is checked once more in a copy of the folder, where
+// the recovery knows the reports by what they hold.
 template <typename Check>
 bool ForEveryDisk(TPowerCutPlatform& disk, const std::vector<TPowerCutVariant>& variants,
                   Check check) {
@@ -332,8 +372,13 @@ bool ForEveryDisk(TPowerCutPlatform& disk, const std::vector<TPowerCutVariant>& 
       continue;
     seen.push_back(image);
     disk.Lay(image);
-    if (!check(variant))
+    if (!check(variant, false))
       return false;
+    if (seen.size() % 2 == 0) {
+      disk.Lay(image);
+      if (!check(variant, true))
+        return false;
+    }
   }
   return true;
 }
@@ -356,9 +401,10 @@ TEST_P(PowerCutSweep, EveryLineOnceAfterTheNextStart) {
     Lay(scenario);
     TPowerCutPlatform disk;
     RunUnder(disk, scenario, n <= calls.size() ? n : 0);
-    const bool go_on = ForEveryDisk(disk, variants, [&](const TPowerCutVariant& variant) {
-      return checks.Check(scenario, Moment(calls, n) + ", " + variant.Label());
-    });
+    const bool go_on =
+        ForEveryDisk(disk, variants, [&](const TPowerCutVariant& variant, bool copied) {
+          return checks.Check(scenario, Moment(calls, n) + ", " + variant.Label(), copied);
+        });
     if (!go_on)
       return;
   }
@@ -476,9 +522,11 @@ TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
       TPowerCutPlatform second;
       RecoverUnder(second, scenario, m <= recovery.size() ? m : 0);
       const std::string where = Moment(calls, n) + ", everything kept; in the recovery, ";
-      const bool go_on = ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant) {
-        return checks.Check(scenario, where + Moment(recovery, m) + ", " + variant.Label());
-      });
+      const bool go_on =
+          ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant, bool copied) {
+            return checks.Check(scenario, where + Moment(recovery, m) + ", " + variant.Label(),
+                                copied);
+          });
       if (!go_on)
         return;
     }

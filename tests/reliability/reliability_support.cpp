@@ -136,9 +136,18 @@ bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check) {
                 ReadBytes("ОТЧЕТЫ/Старые/" + old.Name) == old.Bytes)
         << old.Name << ", archived before the run, is lost or changed";
   }
+  std::set<std::string> twice;  // archived, and its very bytes still pending as well
   for (const TReportFile& report : scenario.Reports) {
-    const bool pending = Exists("ОТЧЕТЫ/" + report.Name);
+    bool pending = Exists("ОТЧЕТЫ/" + report.Name);
     const bool moved = held.count(report.Name) == 0 && Exists("ОТЧЕТЫ/Старые/" + report.Name);
+    // A move cut half-way in a folder copied since (two files of the same bytes, no longer one
+    // file under two names) until a run comes to the name left in "ОТЧЕТЫ": the report is
+    // archived, with its lines, and the name waits for the run.
+    if (pending && moved && !check.AllArchived &&
+        ReadBytes("ОТЧЕТЫ/" + report.Name) == report.Bytes) {
+      twice.insert(report.Name);
+      pending = false;
+    }
     EXPECT_NE(pending, moved) << report.Name;
     EXPECT_EQ(ReadBytes(moved ? "ОТЧЕТЫ/Старые/" + report.Name : "ОТЧЕТЫ/" + report.Name),
               report.Bytes)
@@ -159,6 +168,8 @@ bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check) {
     }
   }
   for (const std::string& name : pending_names)
+    expected_entries.push_back(name);
+  for (const std::string& name : twice)
     expected_entries.push_back(name);
   std::sort(expected_entries.begin(), expected_entries.end());
   EXPECT_EQ(Entries("ОТЧЕТЫ"), expected_entries);
