@@ -109,11 +109,13 @@ bool Contains(const std::vector<std::string>& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-// Another program puts a new version under the name of a report the run has read (as a delivery
-// that writes a temporary file and renames it into place does).
-void ReplaceWithNewVersion(const std::string& name, const std::string& bytes) {
+// Another program puts a new version under the name of a report (as a delivery that writes a
+// temporary file and renames it into place does); false where the system refuses it.
+bool ReplaceWithNewVersion(const std::string& name, const std::string& bytes) {
   WriteBytes("ОТЧЕТЫ/new.tmp", bytes);
-  std::filesystem::rename(DiskPath("ОТЧЕТЫ/new.tmp"), DiskPath("ОТЧЕТЫ/" + name));
+  std::error_code error;
+  std::filesystem::rename(DiskPath("ОТЧЕТЫ/new.tmp"), DiskPath("ОТЧЕТЫ/" + name), error);
+  return !error;
 }
 
 std::string NewVersion(const std::string& name) {
@@ -129,16 +131,19 @@ class ChangingReports : public testing::TestWithParam<bool> {
 
 // The first report is replaced after the run read it: at the end of its read (true) or at the end
 // of its batch (false). Its lines are taken back, the new version stays pending, the log says so,
-// the reports after it are sorted again and archived; the next run sorts the new version.
+// the reports after it are sorted again and archived; the next run sorts the new version. Windows
+// refuses to put another file in place of one the run holds: there the delivery has to wait for
+// the run, which archives the report it read, and the next run sorts the new version.
 TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedLater) {
   const bool while_read = GetParam();
   Lay(scenario_);
   // The report under way when the hook comes is the one the listing gave first.
   TMemoryLog log;
   std::string first;
+  bool replaced = false;
   const auto replace = [&] {
     first = FirstTaken(LogOf(log));
-    ReplaceWithNewVersion(first, NewVersion(first));
+    replaced = ReplaceWithNewVersion(first, NewVersion(first));
   };
   THooked platform;
   if (while_read) {
@@ -151,6 +156,11 @@ TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedL
   const TRun run = RunUnder(platform, scenario_.Mode, &log);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(run.Error, 0) << run.ErrorPath;
+#ifdef _WIN32
+  EXPECT_FALSE(replaced) << "Windows let another file take the place of a report held";
+  ExpectEveryLineOnce(scenario_, {.AllArchived = true, .Clean = true});
+#else
+  EXPECT_TRUE(replaced);
   EXPECT_TRUE(Contains(run.Log, "Отменена обработка измененного отчета " + first));
   TScenario now = scenario_;
   for (TReportFile& report : now.Reports) {
@@ -162,6 +172,7 @@ TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedL
   const TRun next = RunPlain(scenario_.Mode);
   EXPECT_EQ(next.Error, 0);
   ExpectEveryLineOnce(now, {.AllArchived = true, .Clean = true});
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(When, ChangingReports, testing::Bool(),

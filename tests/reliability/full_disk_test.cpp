@@ -142,7 +142,11 @@ TEST(SmallDisk, AtEveryLevelAFailedRunLeavesNoLineOfAPendingReport) {
     needed = measure.Used() - before;
   }
   ASSERT_GT(needed, 10000u);
+#ifdef _WIN32
+  constexpr std::uint64_t kLevels = 15;  // each run costs far more under Wine
+#else
   constexpr std::uint64_t kLevels = 60;
+#endif
   int failed_runs = 0;
   for (std::uint64_t level = 0; level < kLevels; ++level) {
     const std::uint64_t room = needed * level / kLevels;
@@ -163,7 +167,7 @@ TEST(SmallDisk, AtEveryLevelAFailedRunLeavesNoLineOfAPendingReport) {
     if (HasFailure())
       break;
   }
-  EXPECT_GT(failed_runs, 20);
+  EXPECT_GT(failed_runs, static_cast<int>(kLevels / 3));
 }
 
 }  // namespace
