@@ -22,7 +22,11 @@ bool IsFile(const std::string& path) {
 // The length of the UTF-8 sequence that begins at text[i], where it is one; else 0.
 std::size_t SequenceAt(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
-  const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  const std::size_t size = lead < 0x80    ? 1
+                           : lead >= 0xF0 ? 4
+                           : lead >= 0xE0 ? 3
+                           : lead >= 0xC0 ? 2
+                                          : 0;
   if (size == 0 || i + size > text.size())
     return 0;
   for (std::size_t k = 1; k < size; ++k) {

@@ -59,9 +59,7 @@ class TFakeStore : public ui::TFolderStore {
 
 class TFakeConsole : public ui::TConsole {
  public:
-  void Print(std::string_view utf8_text, bool error) override {
-    (error ? Err : Out) += utf8_text;
-  }
+  void Print(std::string_view utf8_text, bool error) override { (error ? Err : Out) += utf8_text; }
   std::string Out;
   std::string Err;
 };
@@ -145,11 +143,12 @@ TEST_P(RefusedArgumentTest, ShowsWhyAndDoesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, RefusedArgumentTest,
-    testing::Values(RefusedCase{"Missing", "Рабочая папка",
-                                "Такой папки нет. Проверьте имя папки и запустите программу снова."},
-                    RefusedCase{"AFile", "заметки.txt",
-                                "Это файл, а не папка. Проверьте имя папки и запустите программу "
-                                "снова."}),
+    testing::Values(
+        RefusedCase{"Missing", "Рабочая папка",
+                    "Такой папки нет. Проверьте имя папки и запустите программу снова."},
+        RefusedCase{"AFile", "заметки.txt",
+                    "Это файл, а не папка. Проверьте имя папки и запустите программу "
+                    "снова."}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // What makes the current folder a working folder: "ОТЧЕТЫ", or a folder of the listing with a
@@ -183,15 +182,15 @@ TEST_P(CurrentFolderTest, IsKeptOnlyWhereItLooksLikeAWorkingFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, CurrentFolderTest,
-    testing::Values(
-        CurrentCase{"Reports", {"ОТЧЕТЫ"}, {}, true},
-        CurrentCase{"ReportsInAnotherCase", {"отчеты"}, {}, true},
-        CurrentCase{"ExchangeFolder", {}, {"Северная/pasport.dat"}, true},
-        CurrentCase{"ExchangeFolderWithCapitalName", {}, {"Северная/PASPORT.DAT"}, true},
-        CurrentCase{"Nothing", {"Музыка"}, {"Музыка/песня.mp3"}, false},
-        CurrentCase{"ReportsAFile", {}, {"ОТЧЕТЫ"}, false},
-        CurrentCase{"PassportAFolder", {"Северная/pasport.dat"}, {}, false},
-        CurrentCase{"PassportOfNoFolder", {}, {"pasport.dat.bak"}, false}),
+    testing::Values(CurrentCase{"Reports", {"ОТЧЕТЫ"}, {}, true},
+                    CurrentCase{"ReportsInAnotherCase", {"отчеты"}, {}, true},
+                    CurrentCase{"ExchangeFolder", {}, {"Северная/pasport.dat"}, true},
+                    CurrentCase{
+                        "ExchangeFolderWithCapitalName", {}, {"Северная/PASPORT.DAT"}, true},
+                    CurrentCase{"Nothing", {"Музыка"}, {"Музыка/песня.mp3"}, false},
+                    CurrentCase{"ReportsAFile", {}, {"ОТЧЕТЫ"}, false},
+                    CurrentCase{"PassportAFolder", {"Северная/pasport.dat"}, {}, false},
+                    CurrentCase{"PassportOfNoFolder", {}, {"pasport.dat.bak"}, false}),
     [](const testing::TestParamInfo<CurrentCase>& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
@@ -236,7 +235,9 @@ TEST_F(WorkFolderTest, ChosenFolderThatCannotBeEnteredIsShownAndTheDialogComesAg
 
 TEST(ShownPath, KeepsWindows1251AndMarksWhatItLacks) {
   EXPECT_EQ(U(ui::ShownPath(Native("D:/Рабочая папка/ЭРН"))), "D:/Рабочая папка/ЭРН");
-  EXPECT_EQ(U(ui::ShownPath(Native("/srv/日本/ern"))), "/srv/?" "?/ern");
+  EXPECT_EQ(U(ui::ShownPath(Native("/srv/日本/ern"))),
+            "/srv/?"
+            "?/ern");
 }
 
 // The command line of the window, as both faces read it before the window.
