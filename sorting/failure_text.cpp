@@ -34,6 +34,8 @@ constexpr std::string_view kReports = "ОТЧЕТЫ"_w;
 constexpr std::string_view kReportsPrefix = "ОТЧЕТЫ\\"_w;
 constexpr std::string_view kOutputsPrefix = "ОТЧЕТЫ\\Новые\\"_w;
 constexpr std::string_view kArchivePrefix = "ОТЧЕТЫ\\Старые\\"_w;
+constexpr std::string_view kOutputsFolder = "Новые"_w;
+constexpr std::string_view kArchiveFolder = "Старые"_w;
 constexpr std::string_view kPasportName = "pasport.dat";
 
 bool StartsNoCase(std::string_view text, std::string_view prefix) {
@@ -46,9 +48,12 @@ TPlace PlaceOf(std::string_view path) {
   if (StartsNoCase(path, kOutputsPrefix))
     return TPlace::Output;
   if (StartsNoCase(path, kReportsPrefix)) {
+    // A name in "ОТЧЕТЫ" itself, other than its two folders (whose flush names them).
     const std::string_view name = path.substr(kReportsPrefix.size());
-    return !name.empty() && name.find('\\') == std::string_view::npos ? TPlace::Report
-                                                                      : TPlace::Any;
+    const bool report = !name.empty() && name.find('\\') == std::string_view::npos &&
+                        !cp1251::EqualNoCase(name, kOutputsFolder) &&
+                        !cp1251::EqualNoCase(name, kArchiveFolder);
+    return report ? TPlace::Report : TPlace::Any;
   }
   const std::size_t slash = path.rfind('\\');
   if (cp1251::EqualNoCase(slash == std::string_view::npos ? path : path.substr(slash + 1),

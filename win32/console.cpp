@@ -1,7 +1,7 @@
 #include "win32/console.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "ui/window_texts.h"
 #include "win32/wide_text.h"
@@ -11,8 +11,8 @@ namespace ern::win32 {
 namespace {
 
 std::wstring FromUtf8(std::string_view text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -50,9 +50,9 @@ void TWindowsConsole::Print(std::string_view utf8_text, bool error) {
     return;
   }
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       0, nullptr);
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (console != INVALID_HANDLE_VALUE) {
       // The prompt has come back already: the text starts on a line of its own.
       WriteTo(console, "\n");

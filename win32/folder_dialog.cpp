@@ -1,7 +1,7 @@
 #include "win32/folder_dialog.h"
 
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <string>
 

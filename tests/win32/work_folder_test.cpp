@@ -156,8 +156,9 @@ TEST_F(WorkFolderTest, FolderThatCannotBeEnteredIsShownInTheErrorBoxAndEndsThePr
 TEST(CommandLine, ArgumentsAsUtf8WithAQuotedRootFolderWhole) {
   EXPECT_EQ(win32::CommandLineArguments(L"ern.exe --version"),
             (std::vector<std::string>{"--version"}));
-  EXPECT_EQ(win32::CommandLineArguments(L"\"C:\\Program Files\\ERN\\ern.exe\" \"D:\\Рабочая папка\""),
-            (std::vector<std::string>{"D:\\Рабочая папка"}));
+  EXPECT_EQ(
+      win32::CommandLineArguments(L"\"C:\\Program Files\\ERN\\ern.exe\" \"D:\\Рабочая папка\""),
+      (std::vector<std::string>{"D:\\Рабочая папка"}));
   // By the rules of the command line "D:\" reaches a program as D:"; a name holds no quote.
   EXPECT_EQ(win32::CommandLineArguments(L"ern.exe \"D:\\\""), (std::vector<std::string>{"D:\\"}));
   EXPECT_EQ(win32::CommandLineArguments(L"ern.exe \"E:\\ЭРН\\\""),
