@@ -1,7 +1,8 @@
 #include "win32/console.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "ui/window_texts.h"
 #include "win32/wide_text.h"

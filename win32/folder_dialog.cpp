@@ -1,7 +1,8 @@
 #include "win32/folder_dialog.h"
 
-#include <shobjidl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shobjidl.h>
 
 #include <string>
 
