@@ -1,5 +1,6 @@
 #include "ui/work_folder.h"
 
+#include <exception>
 #include <system_error>
 
 #include "files/cp1251.h"
@@ -53,7 +54,12 @@ bool LooksLikeWorkFolder() {
 }
 
 std::string ShownPath(const fs::path& path) {
-  const std::u8string utf8 = path.u8string();
+  std::u8string utf8;
+  try {
+    utf8 = path.u8string();
+  } catch (const std::exception&) {
+    return "?";  // a Windows name that is no UTF-16 (a lone surrogate) has no UTF-8 form
+  }
   const std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
   std::string shown;
   for (std::size_t i = 0; i < text.size();) {
