@@ -12,6 +12,10 @@
 #   5-failed.png        the window after the error box is closed
 #   6-ready-144dpi.png  the window at 144 dots per inch (a Wine prefix set to 144)
 #   7-done-box-144dpi.png, 8-done-144dpi.png   its run
+#   9-folder-dialog.png a start outside any working folder: the shell's folder picker as it opens;
+#                       a working folder is typed into it
+#   10-chosen-ready.png the window that opens there; a second start outside goes there at once
+#   11-folder-error.png a start with a folder that does not exist: the error box
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/ern-win32-screenshots}
@@ -39,6 +43,8 @@ trap cleanup EXIT
 cp -r "$repo/sample" "$scratch/done"
 cp -r "$repo/sample" "$scratch/failed"
 cp -r "$repo/sample" "$scratch/done-144"
+cp -r "$repo/sample" "$scratch/chosen"
+mkdir -p "$scratch/home/Документы"
 # The second folder fails at its first report: the archive already holds a file of that name.
 mkdir -p "$scratch/failed/ОТЧЕТЫ/Старые"
 first=$(cd "$scratch/failed/ОТЧЕТЫ" && ls -1 -- *.rpt | head -1)
@@ -77,6 +83,44 @@ wine_prefix x11
 run_window "$scratch/done" 1-ready 2-done-box 3-done "ЭРН"
 run_window "$scratch/failed" failed-ready 4-error-box 5-failed "$title"
 rm -f "$scratch/failed-ready.xwd"
+
+# Outside a working folder, with nothing remembered: the picker, a folder typed into it, the window
+# there; then a second start that goes there at once, and a start with a folder that is missing.
+"$wine" reg delete 'HKCU\Software\ERN' /f >/dev/null 2>&1 || true
+picker_title="Выберите рабочую папку ЭРН"
+(cd "$scratch/home" && window_start "$ern" && wait "$window_pid") &
+window_pid=$!
+picker=$(window_shown "$picker_title" 60)
+settle
+shoot 9-folder-dialog
+xwd -silent -id "$picker" >"$scratch/9-folder-dialog.over.xwd"
+# Keys go to the X window under the pointer: the desktop.
+xdotool mousemove 1 1 && sleep 0.5
+xdotool type --delay 20 "Z:$(printf '%s' "$scratch/chosen" | tr / '\\')"
+xdotool key Return
+window_gone "$picker" 30
+window_shown "$title" 60 >/dev/null
+settle
+shoot 10-chosen-ready
+[ -d "$scratch/chosen/ОТЧЕТЫ/Старые" ] || { echo "screenshot-win32.sh: not in the folder chosen" >&2; exit 1; }
+xdotool key alt+F4
+window_wait 30 || true
+(cd "$scratch/home" && window_start "$ern" && wait "$window_pid") &
+window_pid=$!
+window_shown "$title" 60 >/dev/null
+if xdotool search --onlyvisible --name "^$picker_title\$" >/dev/null 2>&1; then
+  echo "screenshot-win32.sh: the second start asked again" >&2; exit 1
+fi
+xdotool key alt+F4
+window_wait 30 || true
+(cd "$scratch/home" && window_start "$ern" 'C:\нет такой папки' && wait "$window_pid") &
+window_pid=$!
+box=$(window_shown "$title" 60)
+settle
+shoot 11-folder-error
+xwd -silent -id "$box" >"$scratch/11-folder-error.over.xwd"
+xdotool key Return
+window_wait 30 || true
 
 wine_use 32 "$build/wine-desktop-144"
 wine_prefix x11 144

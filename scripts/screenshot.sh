@@ -13,6 +13,11 @@
 #   6-start-error.png  a start whose exchange discovery fails (a passport whose reading fails
 #                      after it opened: a link to /proc/self/mem): the error box before the window
 #   7-start-ready.png  the window that opens after it
+#   8-folder-dialog.png  a start outside any working folder (as the menu starts it in the home
+#                      folder): the folder dialog as it opens; a working folder is typed into it
+#   9-chosen-ready.png the window that opens there; a second start outside goes there at once
+#   10-folder-error.png  a start with a folder that does not exist: the error box, status 2
+# The settings that remember the folder are the scratch folder's own (XDG_CONFIG_HOME).
 # There is no window manager under Xvfb, so the pictures show client areas without a title bar.
 # With QT_SCALE_FACTOR set (1.5, 2: a display of 144 or 192 dots per inch) the window is drawn at
 # that scale, on a screen as much larger.
@@ -62,6 +67,11 @@ cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Стар�
 # The third folder: an exchange whose passport opens but cannot be read.
 mkdir -p "$scratch/start-error/Северная"
 ln -s /proc/self/mem "$scratch/start-error/Северная/pasport.dat"
+
+# A home folder that holds nothing of the system, and the working folder chosen from there.
+mkdir -p "$scratch/home/Документы" "$scratch/config"
+make_folder "$scratch/chosen"
+export XDG_CONFIG_HOME=$scratch/config
 
 scale=${QT_SCALE_FACTOR:-1}
 screen=$(awk -v s="$scale" 'BEGIN {printf "%dx%d", 640 * s, 480 * s}')
@@ -114,6 +124,31 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   settle; win=$(window_other_than "$title")
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/7-start-ready.xwd"
   kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  cd "$ERN_SCRATCH/home"
+  "$ERN_BIN" & pid=$!
+  dialog=$(window_other_than "^Выберите рабочую папку ЭРН$")
+  shoot_box 8-folder-dialog "$dialog"
+  xdotool type --delay 20 "$ERN_SCRATCH/chosen"
+  settle; xdotool key Return
+  win=$(window_other_than "$title")
+  settle; xwd -silent -id "$win" >"$ERN_SCRATCH/9-chosen-ready.xwd"
+  [ -d "$ERN_SCRATCH/chosen/ОТЧЕТЫ/Старые" ] || { echo "screenshot.sh: not in the folder chosen" >&2; exit 1; }
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  grep -q "^WorkFolder=$ERN_SCRATCH/chosen\$" "$XDG_CONFIG_HOME/ern/ern.conf" ||
+    { echo "screenshot.sh: the folder chosen is not remembered" >&2; exit 1; }
+  "$ERN_BIN" & pid=$!
+  window_other_than "$title" >/dev/null
+  if xdotool search --onlyvisible --name "^Выберите рабочую папку ЭРН$" >/dev/null 2>&1; then
+    echo "screenshot.sh: the second start asked again" >&2; exit 1
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  "$ERN_BIN" "$ERN_SCRATCH/нет такой папки" & pid=$!
+  shoot_box 10-folder-error "$(window_other_than "$title")"
+  xdotool key Return
+  rc=0; wait "$pid" || rc=$?
+  [ "$rc" -eq 2 ] || { echo "screenshot.sh: ern with a missing folder ended with $rc" >&2; exit 1; }
 '
 
 # XWD to PNG; NAME.over.xwd is laid over NAME.xwd at its place on the screen.

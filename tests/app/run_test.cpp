@@ -142,7 +142,10 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+            "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
+            "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
+            "отчет в папке ОТЧЕТЫ и повторите обработку.");
   EXPECT_EQ(while_box, kRunning);
   EXPECT_FALSE(busy_while_box);
   EXPECT_EQ(Controls(form), kRunning);  // Failed: as during the run
@@ -183,7 +186,9 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
     EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
               "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                  std::filesystem::current_path().string());
+                  std::filesystem::current_path().string() +
+                  "\nДождитесь, пока другой запуск (другое окно ЭРН или ern-batch по расписанию) "
+                  "закончит работу, и повторите обработку.");
     EXPECT_EQ(Controls(form), kRunning);
     EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   }

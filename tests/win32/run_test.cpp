@@ -117,7 +117,10 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
 
   ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
   EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(boxes.Boxes[0].Text, "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
+            "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
+            "отчет в папке ОТЧЕТЫ и повторите обработку.");
   EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
   EXPECT_EQ(while_box, kRunning);
   EXPECT_FALSE(busy_while_box);
@@ -159,7 +162,9 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
     EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
     EXPECT_EQ(boxes.Boxes[0].Text,
               "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                  Utf8(std::filesystem::current_path().wstring()));
+                  Utf8(std::filesystem::current_path().wstring()) +
+                  "\nДождитесь, пока другой запуск (другое окно ЭРН или ern-batch по расписанию) "
+                  "закончит работу, и повторите обработку.");
     EXPECT_EQ(Controls(form), kRunning);
     EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   }
@@ -183,7 +188,9 @@ TEST_F(RunTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady) {
   EXPECT_FALSE(window_open_at_box);
   EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
   EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(boxes.Boxes[0].Text, "I/O error 31.\nСеверная\\pasport.dat");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "I/O error 31.\nСеверная\\pasport.dat\nСбой диска или сети при работе с файлом. "
+            "Проверьте диск или сетевую папку и запустите программу снова.");
   // FormCreate ended at the discovery: the report folders are not made at this start.
   EXPECT_TRUE(Entries("ОТЧЕТЫ").empty());
 
