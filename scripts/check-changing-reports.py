@@ -17,6 +17,7 @@ case failed.
 import os
 import re
 import shutil
+import socket
 import stat
 import subprocess
 import sys
@@ -80,9 +81,13 @@ def check(work, all_archived):
     return problems
 
 
-def run(program, work, env=None, prefix=()):
-    return subprocess.run(list(prefix) + [program, "--mode", "date", work], capture_output=True,
-                          env=env, timeout=600)
+def run(program, work, env=None, prefix=(), timeout=60):
+    """The run's result; a run still going after timeout seconds is killed (status -9)."""
+    try:
+        return subprocess.run(list(prefix) + [program, "--mode", "date", work],
+                              capture_output=True, env=env, timeout=timeout)
+    except subprocess.TimeoutExpired as e:
+        return subprocess.CompletedProcess(e.cmd, -9, e.stdout or b"", b"hung, killed")
 
 
 def case_growing(program):
@@ -108,21 +113,26 @@ def case_growing(program):
     return work, problems, "first run status %d" % first.returncode
 
 
+def first_listed(path):
+    for entry in os.scandir(path):
+        if entry.name.endswith(".rpt"):
+            return entry.name
+    return None
+
+
 def case_replaced(program):
     work = folder()
     for i in range(250):
         with open(os.path.join(work, R, "rep%05d.rpt" % i), "wb") as f:
             f.write(lines(40))
-    proc = subprocess.Popen([program, "--mode", "date", work], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    target = None
-    deadline = time.time() + 20
-    while time.time() < deadline and target is None and proc.poll() is None:
-        for name in sorted(os.listdir(os.path.join(work, R))):
-            pass
-        time.sleep(0.005)
-        target = "rep00000.rpt"
-    time.sleep(0.05)
+    target = first_listed(os.path.join(work, R))
+    proc = subprocess.Popen([program, "--mode", "date", work], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    # Once the run has begun to write outputs it has read the listing's first report; the batch
+    # of 250 reports moves them all at its end.
+    while proc.poll() is None and not os.listdir(os.path.join(work, NEW)):
+        time.sleep(0.0005)
+    too_late = bool(os.listdir(os.path.join(work, OLD)))
     tmp = os.path.join(work, R, "new.tmp")
     with open(tmp, "wb") as f:
         f.write(lines(5, "02.02.2024"))
@@ -135,6 +145,8 @@ def case_replaced(program):
     problems = check(work, False)
     run(program, work)
     problems += check(work, True)
+    if too_late:
+        problems.append("the batch was archived before the replacement: give it more reports")
     return work, problems, "replaced during the run: %s" % replaced
 
 
@@ -178,11 +190,11 @@ def case_passport(program):
         os.makedirs(os.path.join(work, name))
         with open(os.path.join(work, name, "pasport.dat"), "wb") as f:
             f.write(("Site=%s\r\nCell=100\r\nNumber1=%s\r\n" % (name, number)).encode("cp1251"))
-    # A passport that is there but cannot be read: a folder of that name would say nothing; a
-    # link to a file that cannot be opened stands for no right to read it, also for root.
+    # A passport that is there but cannot be opened, also by root: a socket in its place (an open
+    # of it fails, as one without the right to read it does for an ordinary user).
     os.remove(os.path.join(work, "Юг", "pasport.dat"))
-    os.symlink("/proc/self/mem-missing-right", os.path.join(work, "Юг", "pasport.dat"))
-    os.chmod(os.path.join(work, "Север"), 0o755)
+    sock = socket.socket(socket.AF_UNIX)
+    sock.bind(os.path.join(work, "Юг", "pasport.dat"))
     with open(os.path.join(work, R, "a.rpt"), "wb") as f:
         f.write(lines(3))
     result = run(program, work)
@@ -190,6 +202,7 @@ def case_passport(program):
     problems = check(work, True)
     if "Юг" not in log:
         problems.append("the log does not name the passport that could not be opened")
+    sock.close()
     return work, problems, log.splitlines()[0:3]
 
 
@@ -218,13 +231,16 @@ def case_crash_putback(program):
     for i in range(5):
         with open(os.path.join(work, R, "r%d.rpt" % i), "wb") as f:
             f.write(lines(30))
+    # The run takes the reports in the listing's order; the first of them it archived goes back.
+    order = [e.name for e in os.scandir(os.path.join(work, R)) if e.name.endswith(".rpt")]
     strace_kill(program, work, "renameat2", 3)
-    archived = sorted(os.listdir(os.path.join(work, OLD)))
+    archived = [name for name in order if os.path.exists(os.path.join(work, OLD, name))]
     if archived:
         os.rename(os.path.join(work, OLD, archived[0]), os.path.join(work, R, archived[0]))
     run(program, work)
     run(program, work)
-    return work, check(work, True), "put back: %s" % (archived[:1],)
+    return work, check(work, True), "archived before the kill: %s, put back: %s" % (
+        archived, archived[:1])
 
 
 def case_fulldisk(program):
