@@ -91,7 +91,7 @@ TRun RunUnder(TPlatform& platform, int mode) {
   return RunUnder(platform, mode, &log);
 }
 
-TRun RunPlain(int mode) {
+[[maybe_unused]] TRun RunPlain(int mode) {
   TFaultPlatform plain;
   return RunUnder(plain, mode);
 }
@@ -105,7 +105,7 @@ std::string FirstTaken(const std::vector<std::string>& log) {
   return {};
 }
 
-bool Contains(const std::vector<std::string>& log, const std::string& line) {
+[[maybe_unused]] bool Contains(const std::vector<std::string>& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
