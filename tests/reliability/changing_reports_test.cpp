@@ -158,6 +158,7 @@ TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedL
   EXPECT_EQ(run.Error, 0) << run.ErrorPath;
 #ifdef _WIN32
   EXPECT_FALSE(replaced) << "Windows let another file take the place of a report held";
+  std::filesystem::remove(DiskPath("ОТЧЕТЫ/new.tmp"));  // the delivery waits for its turn
   ExpectEveryLineOnce(scenario_, {.AllArchived = true, .Clean = true});
 #else
   EXPECT_TRUE(replaced);
