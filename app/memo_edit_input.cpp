@@ -11,7 +11,6 @@
 #include <QStyleHints>
 #include <QTextLayout>
 #include <algorithm>
-#include <limits>
 
 // Memo1 and the user: the caret and the selection by keys and mouse, the clipboard, the context
 // menu, input methods and the blinking caret.
@@ -65,7 +64,17 @@ qsizetype TMemoEdit::RowStart() const {
 
 qsizetype TMemoEdit::RowEnd() const {
   const RowPos row = RowOfPosition(caret_);
-  return PositionInRow(row, std::numeric_limits<qreal>::max() / 4);
+  const auto layout = LayOut(row.line);
+  const QTextLine text_line = layout->lineAt(row.row);
+  const qsizetype start = LineStart(row.line);
+  if (!text_line.isValid())
+    return start;
+  const qsizetype end = start + text_line.textStart() + text_line.textLength();
+  // A row that wraps at a space ends before the space, as in a stock text box; one that wraps
+  // inside a word ends after its last letter, where the next row starts.
+  if (row.row + 1 < layout->lineCount() && text_line.textLength() > 0 && text_[end - 1].isSpace())
+    return end - 1;
+  return end;
 }
 
 void TMemoEdit::SelectWordAt(qsizetype position) {
