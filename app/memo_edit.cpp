@@ -22,6 +22,7 @@ TMemoEdit::TMemoEdit(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);
   verticalScrollBar()->setSingleStep(1);
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TMemoEdit::ScrollByAction);
   UpdateScrollRange();
 }
 
@@ -34,6 +35,7 @@ void TMemoEdit::setPlainText(const QString& text) {
     if (text_[i] == u'\n')
       starts_.push_back(i + 1);
   }
+  rows_.Forget();
   caret_ = anchor_ = 0;
   column_x_ = -1;
   undo_.clear();
@@ -48,6 +50,8 @@ void TMemoEdit::setPlainText(const QString& text) {
 
 void TMemoEdit::AppendText(QStringView text) {
   const qsizetype from = text_.size();
+  // The last line may grow.
+  rows_.ForgetLine(LineCount() - 1);
   text_.append(text);
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == u'\n')
@@ -112,6 +116,7 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
       starts_.insert(kept, added.begin(), added.end()) + static_cast<std::ptrdiff_t>(added.size());
   for (auto it = later; it != starts_.end(); ++it)
     *it += shift;
+  rows_.LinesReplaced(first_line, last_line, static_cast<qsizetype>(added.size()) + 1);
   caret_ = anchor_ = from + with.size();
   column_x_ = -1;
   ++revision_;

@@ -4,8 +4,10 @@
 // costs the same at the millionth line as at the first.
 //
 // Long lines wrap at the width of the box (at a word, or anywhere in a word that does not fit);
-// there is a vertical scroll bar and no horizontal one. The vertical scroll bar counts lines, not
-// rows, so that no line out of view is ever laid out.
+// there is a vertical scroll bar and no horizontal one. The wheel and the scroll bar's arrows move
+// the text by rows, as in a stock text box; the scroll bar counts the rows of the lines laid out so
+// far and one row for each other line (TMemoEditRows), so that no line out of view is ever laid
+// out.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -14,6 +16,8 @@
 #include <QStringView>
 #include <memory>
 #include <vector>
+
+#include "app/memo_edit_rows.h"
 
 class QTextLayout;
 
@@ -50,6 +54,8 @@ class TMemoEdit : public QAbstractScrollArea {
   QRect CaretRect() const;
   // The whole rows that the box shows.
   int RowsInView() const;
+  // The position nearest to a point of the viewport.
+  qsizetype PositionAt(QPoint point) const;
 
  signals:
   void textChanged();
@@ -98,7 +104,6 @@ class TMemoEdit : public QAbstractScrollArea {
   RowPos RowOfPosition(qsizetype position, qreal* x = nullptr) const;
   // The position in a row nearest to x.
   qsizetype PositionInRow(RowPos row, qreal x) const;
-  qsizetype PositionAt(QPoint point) const;
 
   RowPos RowsUp(RowPos from, int rows) const;
   RowPos RowsDown(RowPos from, int rows) const;
@@ -109,6 +114,12 @@ class TMemoEdit : public QAbstractScrollArea {
   int RowsFromTop(RowPos target, int limit) const;
   void SetTop(RowPos top);
   void UpdateScrollRange();
+  // The scroll bar's range and value from the rows known now.
+  void SyncScrollBar();
+  // The scroll bar's arrows, its pages and the wheel move by rows from the top in view.
+  void ScrollByAction(int action);
+  qsizetype RowIndex(RowPos row) const { return rows_.Index({row.line, row.row}); }
+  RowPos RowAtIndex(qsizetype index) const;
   void EnsureCaretVisible();
 
   // A change by the user, as undo and redo take it back and again.
@@ -146,6 +157,9 @@ class TMemoEdit : public QAbstractScrollArea {
   qsizetype top_line_ = 0;
   int top_row_ = 0;
   RowPos end_top_;  // EndTop() as of the last UpdateScrollRange
+  // What the layouts found of the rows of the lines, at the width rows_width_.
+  mutable TMemoEditRows rows_;
+  mutable int rows_width_ = 0;
   bool range_stale_ = false;
   bool setting_scroll_ = false;
   bool caret_on_ = false;

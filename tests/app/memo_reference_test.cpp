@@ -3,10 +3,13 @@
 // on purpose, the test says so.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWheelEvent>
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,7 +76,10 @@ class MemoReferenceTest : public testing::Test {
   // The start of every row of the stock box, in text positions.
   std::vector<qsizetype> StockRowStarts() const {
     std::vector<qsizetype> starts;
+    const auto* layouts =
+        qobject_cast<QPlainTextDocumentLayout*>(stock_.document()->documentLayout());
     for (QTextBlock block = stock_.document()->begin(); block.isValid(); block = block.next()) {
+      layouts->ensureBlockLayout(block);
       const QTextLayout* layout = block.layout();
       for (int i = 0; i < std::max(1, layout->lineCount()); ++i)
         starts.push_back(block.position() +
@@ -109,6 +115,102 @@ TEST_F(MemoReferenceTest, EndAndShiftEndReachTheEndOfEachRow) {
     // Home from there goes back where the stock box goes.
     Keys({{Qt::Key_Home, Qt::ShiftModifier}});
     EXPECT_EQ(MemoState(), StockState());
+  }
+}
+
+// The log's own size, three rows, and a line of eleven rows among short ones.
+class MemoScrollTest : public MemoReferenceTest {
+ protected:
+  void SetUp() override {
+    MemoReferenceTest::SetUp();
+    memo_.resize(281, 49);
+    stock_.resize(281, 49);
+    SetText(QStringLiteral("first\nsecond\n") +
+            QStringLiteral("Заменен 7: Северная 01.03.2024 ").repeated(12) +
+            QStringLiteral("\nafter 1\nafter 2\nafter 3\nafter 4"));
+    SetCaret(0);
+    ASSERT_EQ(memo_.RowsInView(), 3);
+  }
+
+  // One notch of the wheel over each box (120 up, -120 down).
+  void Wheel(int delta) {
+    for (QAbstractScrollArea* box : std::vector<QAbstractScrollArea*>{&memo_, &stock_}) {
+      const QPointF at(10, 10);
+      QWheelEvent event(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(box->viewport(), &event);
+    }
+  }
+
+  // The positions at the top left of each box.
+  qsizetype MemoTop() const { return memo_.PositionAt(QPoint(3, 4)); }
+  qsizetype StockTop() const { return stock_.cursorForPosition(QPoint(3, 4)).position(); }
+};
+
+TEST_F(MemoScrollTest, TheWheelScrollsByRowsThroughALineLongerThanTheBox) {
+  const std::vector<qsizetype> rows = StockRowStarts();
+  ASSERT_GE(rows.size(), 15u);
+  // Three rows a notch, so every row of the long line comes into view; at the end the last three
+  // rows stay in view.
+  std::vector<qsizetype> expected;
+  for (size_t row = 0; row < rows.size() + 3; row += 3)
+    expected.push_back(rows[std::min(row, rows.size() - 3)]);
+  std::vector<qsizetype> memo_tops = {MemoTop()};
+  std::vector<qsizetype> stock_tops = {StockTop()};
+  for (size_t notch = 1; notch < expected.size(); ++notch) {
+    Wheel(-120);
+    memo_tops.push_back(MemoTop());
+    stock_tops.push_back(StockTop());
+  }
+  EXPECT_EQ(memo_tops, expected);
+  EXPECT_EQ(stock_tops, expected);
+  for (size_t notch = 1; notch < expected.size(); ++notch) {
+    Wheel(120);
+    memo_tops.push_back(MemoTop());
+    stock_tops.push_back(StockTop());
+  }
+  EXPECT_EQ(memo_tops, stock_tops);
+  EXPECT_EQ(MemoTop(), 0);
+}
+
+TEST_F(MemoScrollTest, TheScrollBarsArrowsAndPagesMoveByRows) {
+  const std::vector<qsizetype> rows = StockRowStarts();
+  const auto step = [&](QAbstractSlider::SliderAction action) {
+    memo_.verticalScrollBar()->triggerAction(action);
+    stock_.verticalScrollBar()->triggerAction(action);
+    EXPECT_EQ(MemoTop(), StockTop()) << action;
+  };
+  // Down the arrow row by row to the end, and up again from below into the long line.
+  for (size_t row = 1; row + 3 <= rows.size(); ++row) {
+    step(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(MemoTop(), rows[row]);
+  }
+  for (size_t row = rows.size() - 3; row-- > 0;) {
+    step(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(MemoTop(), rows[row]);
+  }
+  step(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(MemoTop(), rows[3]);
+  step(QAbstractSlider::SliderPageStepAdd);
+  step(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(MemoTop(), rows[3]);
+  // Its last place shows the end.
+  step(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(MemoTop(), rows[rows.size() - 3]);
+  EXPECT_EQ(memo_.verticalScrollBar()->value(), memo_.verticalScrollBar()->maximum());
+}
+
+TEST_F(MemoScrollTest, TheScrollBarCountsTheRowsOfTheLinesItHasShown) {
+  // Once the long line has been in view, the bar counts each of its rows, and dragging the bar to
+  // a value shows that row at the top.
+  const std::vector<qsizetype> rows = StockRowStarts();
+  for (size_t row = 1; row + 3 <= rows.size(); ++row)
+    memo_.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  QScrollBar* bar = memo_.verticalScrollBar();
+  EXPECT_EQ(bar->maximum(), static_cast<int>(rows.size()) - 3);
+  for (int value = bar->maximum(); value >= 0; --value) {
+    bar->setValue(value);
+    EXPECT_EQ(MemoTop(), rows[static_cast<size_t>(value)]) << value;
   }
 }
 
