@@ -13,6 +13,10 @@
 #   6-start-error.png  a start whose exchange discovery fails (a passport whose reading fails
 #                      after it opened: a link to /proc/self/mem): the error box before the window
 #   7-start-ready.png  the window that opens after it
+#   8-run-restored.png a window hidden and shown again (as minimised and restored) while a long
+#                      run works, grabbed during the run: drawn, not black
+#   9-enter-in-run.png the screen after that run, with Enter pressed twice while it worked: the
+#                      completion box still stands (the script fails where it is gone)
 # There is no window manager under Xvfb, so the pictures show client areas without a title bar.
 # With QT_SCALE_FACTOR set (1.5, 2: a display of 144 or 192 dots per inch) the window is drawn at
 # that scale, on a screen as much larger.
@@ -32,7 +36,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target ern -j "$(nproc)" >/dev/null
+cmake --build "$build" --target ern -j "${ERN_JOBS:-$(nproc)}" >/dev/null
 ern=$build/app/ern
 
 mkdir -p "$out"
@@ -63,6 +67,10 @@ cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Стар�
 mkdir -p "$scratch/start-error/Северная"
 ln -s /proc/self/mem "$scratch/start-error/Северная/pasport.dat"
 
+# The fourth: a run of some seconds (20 MiB in 20 reports over 400 dates: thousands of keys).
+python3 "$repo/scripts/gen-workfolder.py" "$scratch/long" --size 20 --reports 20 --dates 400 \
+  --report-dates 400 --seed 3 >/dev/null
+
 scale=${QT_SCALE_FACTOR:-1}
 screen=$(awk -v s="$scale" 'BEGIN {printf "%dx%d", 640 * s, 480 * s}')
 # The exit button's middle, in the window's pixels.
@@ -71,10 +79,11 @@ export ERN_BIN=$ern ERN_SCRATCH=$scratch ERN_EXIT_AT=$exit_at
 xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   title="^ЭРН - Обработка отчетов ВЕЛТ$"
   settle() { sleep 0.7; }
-  # The first visible window named $1 other than $2, once there is one.
+  # The first visible window named $1 other than $2, once there is one (within $3 tenths of a
+  # second, default 100).
   window_other_than() {
     local w
-    for _ in $(seq 100); do
+    for _ in $(seq "${3:-100}"); do
       w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-none}" | head -1 || true)
       [ -n "$w" ] && { echo "$w"; return; }
       sleep 0.1
@@ -114,6 +123,32 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   settle; win=$(window_other_than "$title")
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/7-start-ready.xwd"
   kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  # A long run: the window goes away and comes back while it works (there is no window manager
+  # to minimise it: unmapped and mapped again, the window system keeps none of its pixels), and
+  # Enter is pressed twice meanwhile.
+  cd "$ERN_SCRATCH/long"
+  "$ERN_BIN" & pid=$!
+  win=$(window_other_than "$title")
+  settle; xdotool key Return
+  sleep 1
+  xdotool windowunmap --sync "$win"
+  sleep 0.3
+  xdotool windowmap --sync "$win"
+  sleep 0.5
+  xwd -silent -id "$win" >"$ERN_SCRATCH/8-run-restored.xwd"
+  xdotool search --onlyvisible --name "^ЭРН$" >/dev/null 2>&1 &&
+    { echo "screenshot.sh: the run was over before the window came back; take a longer one" >&2; exit 1; }
+  xdotool key Return; sleep 0.2; xdotool key Return
+  box=$(window_other_than "^ЭРН$" none 600)
+  sleep 1.5
+  xdotool search --onlyvisible --name "^ЭРН$" >/dev/null 2>&1 ||
+    { echo "screenshot.sh: the completion box closed by itself (an Enter pressed during the run?)" >&2; exit 1; }
+  shoot_box 9-enter-in-run "$box"
+  xdotool key Return
+  settle; xdotool mousemove --window "$win" $ERN_EXIT_AT click 1
+  rc=0; wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "screenshot.sh: ern ended with exit code $rc" >&2; exit 1; }
 '
 
 # XWD to PNG; NAME.over.xwd is laid over NAME.xwd at its place on the screen.
