@@ -3,6 +3,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "app/memo_accessible.h"
+
 // The text of Memo1 and every change to it: the line index, appending, the user's edits and their
 // undoing. (memo_edit_view.cpp lays out and draws, memo_edit_input.cpp takes keys and mouse.)
 
@@ -15,6 +17,7 @@ QString TMemoEdit::WithLineFeeds(QString text) {
 }
 
 TMemoEdit::TMemoEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallMemoAccessibility();
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -29,6 +32,7 @@ TMemoEdit::TMemoEdit(QWidget* parent) : QAbstractScrollArea(parent) {
 TMemoEdit::~TMemoEdit() = default;
 
 void TMemoEdit::setPlainText(const QString& text) {
+  const QString old = text_;
   text_ = WithLineFeeds(text);
   starts_.assign(1, 0);
   for (qsizetype i = 0; i < text_.size(); ++i) {
@@ -45,6 +49,8 @@ void TMemoEdit::setPlainText(const QString& text) {
   ++revision_;
   UpdateScrollRange();
   SetTop({});
+  NotifyMemoTextChanged(*this, 0, old, text_);
+  NotifyCaret();
   emit textChanged();
 }
 
@@ -62,6 +68,8 @@ void TMemoEdit::AppendText(QStringView text) {
   ++revision_;
   range_stale_ = true;
   viewport()->update();
+  NotifyMemoTextChanged(*this, from, QStringView(), text);
+  NotifyCaret();
   emit textChanged();
 }
 
@@ -77,8 +85,18 @@ void TMemoEdit::SetCaretPosition(qsizetype position) {
 }
 
 QString TMemoEdit::SelectedText() const {
-  const qsizetype from = std::min(anchor_, caret_);
-  return text_.mid(from, std::max(anchor_, caret_) - from);
+  return text_.mid(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void TMemoEdit::SetSelection(qsizetype anchor, qsizetype caret) {
+  anchor_ = std::clamp<qsizetype>(anchor, 0, text_.size());
+  MoveCaret(std::clamp<qsizetype>(caret, 0, text_.size()), true);
+}
+
+void TMemoEdit::ReplaceText(qsizetype from, qsizetype to, QStringView with) {
+  from = std::clamp<qsizetype>(from, 0, text_.size());
+  to = std::clamp<qsizetype>(to, 0, text_.size());
+  Replace(std::min(from, to), std::max(from, to), WithLineFeeds(with.toString()));
 }
 
 void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record record) {
@@ -124,6 +142,8 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
   EnsureCaretVisible();
   RestartBlink();
   viewport()->update();
+  NotifyMemoTextChanged(*this, from, edit.removed, edit.inserted);
+  NotifyCaret();
   emit textChanged();
 }
 
@@ -146,7 +166,7 @@ void TMemoEdit::Redo() {
 }
 
 void TMemoEdit::ReplaceSelection(QStringView with) {
-  Replace(std::min(anchor_, caret_), std::max(anchor_, caret_), with);
+  Replace(SelectionStart(), SelectionEnd(), with);
 }
 
 void TMemoEdit::MoveCaret(qsizetype position, bool select, bool keep_column) {
@@ -158,6 +178,13 @@ void TMemoEdit::MoveCaret(qsizetype position, bool select, bool keep_column) {
   EnsureCaretVisible();
   RestartBlink();
   viewport()->update();
+  NotifyCaret();
+}
+
+void TMemoEdit::NotifyCaret() {
+  const std::pair selection(SelectionStart(), SelectionEnd());
+  NotifyMemoCaretMoved(*this, selection != notified_selection_);
+  notified_selection_ = selection;
 }
 
 }  // namespace ern

@@ -246,14 +246,56 @@ void TMemoEdit::scrollContentsBy(int /*dx*/, int /*dy*/) {
 }
 
 void TMemoEdit::EnsureCaretVisible() {
-  const RowPos caret = RowOfPosition(caret_);
-  if (caret < Top()) {
-    SetTop(caret);
+  ShowPosition(caret_);
+}
+
+void TMemoEdit::ShowPosition(qsizetype position) {
+  const RowPos row = RowOfPosition(std::clamp<qsizetype>(position, 0, text_.size()));
+  if (row < Top()) {
+    SetTop(row);
     return;
   }
   const int rows = RowsInView();
-  if (RowsFromTop(caret, rows) >= rows)
-    SetTop(RowsUp(caret, rows - 1));
+  if (RowsFromTop(row, rows) >= rows)
+    SetTop(RowsUp(row, rows - 1));
+}
+
+QRect TMemoEdit::CharacterRect(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  qreal x = 0;
+  const RowPos row = RowOfPosition(position, &x);
+  const int rows = RowsInView() + 1;
+  const int from_top = RowsFromTop(row, rows);
+  if (from_top < 0 || from_top >= rows)
+    return {};
+  // As wide as the character; a line feed and the end of the text as a space.
+  qreal right = x + fontMetrics().horizontalAdvance(u' ');
+  if (position < text_.size() && text_[position] != u'\n') {
+    const auto layout = LayOut(row.line);
+    const QTextLine text_line = layout->lineAt(row.row);
+    if (text_line.isValid()) {
+      const int next = NextPosition(position, false) - LineStart(row.line);
+      right = text_line.cursorToX(next);
+    }
+  }
+  return QRect(kLeft + static_cast<int>(x), kTop + from_top * RowHeight(),
+               std::max(1, static_cast<int>(right - x)), RowHeight());
+}
+
+std::pair<qsizetype, qsizetype> TMemoEdit::RowAround(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  const RowPos row = RowOfPosition(position);
+  const qsizetype start = LineStart(row.line);
+  const qsizetype line_end = LineEnd(row.line);
+  const qsizetype after_line = line_end < text_.size() ? line_end + 1 : line_end;
+  const auto layout = LayOut(row.line);
+  const QTextLine text_line = layout->lineAt(row.row);
+  if (!text_line.isValid())
+    return {start, after_line};
+  const qsizetype from = start + text_line.textStart();
+  if (row.row + 1 < layout->lineCount())
+    return {from, from + text_line.textLength()};
+  return {from, after_line};
 }
 
 QRect TMemoEdit::CaretRect() const {
