@@ -105,15 +105,10 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
   Edit edit{from, text_.mid(from, to - from), with.toString()};
   if (record == Record::Undo) {
     redo_.clear();
-    // Letters typed one after the other are undone together.
-    Edit* last = undo_.empty() ? nullptr : &undo_.back();
-    if (last != nullptr && edit.removed.isEmpty() && last->removed.isEmpty() &&
-        edit.inserted.size() == 1 && edit.inserted != u"\n" &&
-        last->from + last->inserted.size() == from && !last->inserted.endsWith(u'\n')) {
-      last->inserted += edit.inserted;
-    } else {
+    // After an undo or a redo the next keystroke starts a step of its own.
+    if (undo_.empty() || !keystrokes_open_ || !MergeKeystroke(undo_.back(), edit))
       undo_.push_back(edit);
-    }
+    keystrokes_open_ = true;
   } else if (record == Record::Redo) {
     redo_.push_back({from, edit.inserted, edit.removed});
   }
@@ -147,12 +142,41 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
   emit textChanged();
 }
 
+bool TMemoEdit::MergeKeystroke(Edit& last, const Edit& edit) {
+  // One character, or one surrogate pair, and no line break.
+  const auto one_character = [](const QString& text) {
+    return (text.size() == 1 && text != u"\n") || (text.size() == 2 && text[0].isHighSurrogate());
+  };
+  if (edit.removed.isEmpty() && one_character(edit.inserted)) {
+    // Typed on after the letters before, also after those that replaced a selection.
+    if (last.inserted.isEmpty() || last.inserted.endsWith(u'\n') ||
+        last.from + last.inserted.size() != edit.from)
+      return false;
+    last.inserted += edit.inserted;
+    return true;
+  }
+  if (edit.inserted.isEmpty() && one_character(edit.removed) && last.inserted.isEmpty() &&
+      !last.removed.contains(u'\n')) {
+    if (edit.from + edit.removed.size() == last.from) {  // Backspace after Backspace
+      last.from = edit.from;
+      last.removed.prepend(edit.removed);
+      return true;
+    }
+    if (edit.from == last.from) {  // Delete after Delete
+      last.removed += edit.removed;
+      return true;
+    }
+  }
+  return false;
+}
+
 void TMemoEdit::Undo() {
   if (undo_.empty())
     return;
   const Edit edit = undo_.back();
   undo_.pop_back();
   Replace(edit.from, edit.from + edit.inserted.size(), edit.removed, Record::Redo);
+  keystrokes_open_ = false;
 }
 
 void TMemoEdit::Redo() {
@@ -163,6 +187,7 @@ void TMemoEdit::Redo() {
   Replace(edit.from, edit.from + edit.removed.size(), edit.inserted, Record::None);
   // Back on the undo list as it was, not merged with what stands there.
   undo_.push_back(edit);
+  keystrokes_open_ = false;
 }
 
 void TMemoEdit::ReplaceSelection(QStringView with) {

@@ -167,6 +167,11 @@ class TMemoEdit : public QAbstractScrollArea {
     QString inserted;
   };
   enum class Record { Undo, Redo, None };
+  // Keys pressed one after the other are undone together, as in a stock text box: letters typed
+  // on (also over the selection that the first replaced), and characters taken away by Backspace
+  // after Backspace or Delete after Delete; a line break stands alone. True where the edit went
+  // into the last one.
+  static bool MergeKeystroke(Edit& last, const Edit& edit);
 
   // Every change of the text by the user: replaces [from, to) with the text, and records it.
   void Replace(qsizetype from, qsizetype to, QStringView with, Record record = Record::Undo);
@@ -222,6 +227,7 @@ class TMemoEdit : public QAbstractScrollArea {
   // The user's changes; the log's appending at the end moves none of their positions.
   std::vector<Edit> undo_;
   std::vector<Edit> redo_;
+  bool keystrokes_open_ = true;  // the next keystroke may go into the last edit
 };
 
 }  // namespace ern

@@ -214,5 +214,136 @@ TEST_F(MemoScrollTest, TheScrollBarCountsTheRowsOfTheLinesItHasShown) {
   }
 }
 
+// Keys pressed in both boxes, from a text and a caret: the text, the caret and the selection
+// afterwards are the stock box's.
+struct KeysCase {
+  const char* name;
+  const char* text;  // UTF-8
+  qsizetype caret;
+  std::vector<Press> keys;
+  const char* typed = "";  // typed after the keys
+  std::vector<Press> then = {};
+  friend void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MemoKeysTest : public MemoReferenceTest, public testing::WithParamInterface<KeysCase> {};
+
+TEST_P(MemoKeysTest, TheStockBoxDoesTheSame) {
+  SetText(QString::fromUtf8(GetParam().text));
+  SetCaret(GetParam().caret);
+  Keys(GetParam().keys);
+  const QString typed = QString::fromUtf8(GetParam().typed);
+  QTest::keyClicks(&memo_, typed);
+  QTest::keyClicks(&stock_, typed);
+  Keys(GetParam().then);
+  EXPECT_EQ(Utf8(memo_.toPlainText()), Utf8(stock_.toPlainText()));
+  EXPECT_EQ(MemoState(), StockState());
+}
+
+const Press kUndo{Qt::Key_Z, Qt::ControlModifier};
+const Press kRedo{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
+const Press kNextWord{Qt::Key_Right, Qt::ControlModifier};
+const Press kPreviousWord{Qt::Key_Left, Qt::ControlModifier};
+const Press kSelectNextWord{Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier};
+const Press kSelectPreviousWord{Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier};
+const char* const kLogLines =
+    "Создан 0: Северная 01.03.2024\n----- Обработка a-b_c.rpt  (2)\nАТС 31150, 12.5%";
+
+INSTANTIATE_TEST_SUITE_P(
+    Undo, MemoKeysTest,
+    testing::Values(
+        KeysCase{"TypingWithSpacesIsOneStep", "", 0, {}, "ab cd", {kUndo}},
+        KeysCase{"EnterStandsAlone", "", 0, {}, "ab", {{Qt::Key_Return}, kUndo}},
+        KeysCase{"AfterEnterANewStep", "ab", 2, {{Qt::Key_Return}}, "cd", {kUndo}},
+        KeysCase{"AfterEnterANewStepTwice", "ab", 2, {{Qt::Key_Return}}, "cd", {kUndo, kUndo}},
+        KeysCase{"BackspacesAreOneStep",
+                 "abcdef",
+                 6,
+                 {{Qt::Key_Backspace}, {Qt::Key_Backspace}, {Qt::Key_Backspace}, kUndo}},
+        KeysCase{"DeletesAreOneStep",
+                 "abcdef",
+                 0,
+                 {{Qt::Key_Delete}, {Qt::Key_Delete}, {Qt::Key_Delete}, kUndo}},
+        KeysCase{
+            "BackspaceAfterTypingIsAStepOfItsOwn", "", 0, {}, "abc", {{Qt::Key_Backspace}, kUndo}},
+        KeysCase{"TypingElsewhereIsANewStep",
+                 "abcdef",
+                 0,
+                 {},
+                 "xy",
+                 {{Qt::Key_End}, {Qt::Key_Z}, kUndo}},
+        KeysCase{"TypingOverASelectionIsOneStep",
+                 "abcdef",
+                 0,
+                 {{Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}},
+                 "XY",
+                 {kUndo}},
+        KeysCase{"RedoAfterTwoUndos", "ab", 2, {{Qt::Key_Return}}, "cd", {kUndo, kUndo, kRedo}},
+        KeysCase{"RedoIsGoneAfterAnEdit", "ab", 2, {{Qt::Key_Return}, kUndo}, "x", {kRedo}},
+        KeysCase{"TypingAfterAnUndo",
+                 "",
+                 0,
+                 {{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Return}, kUndo},
+                 "x",
+                 {kUndo}}),
+    [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, MemoKeysTest,
+    testing::Values(
+        KeysCase{
+            "NextWordThroughALine", kLogLines, 0, {kNextWord, kNextWord, kNextWord, kNextWord}},
+        KeysCase{"NextWordOverALineFeed", kLogLines, 25, {kNextWord, kNextWord, kNextWord}},
+        KeysCase{"PreviousWordOverALineFeed",
+                 kLogLines,
+                 35,
+                 {kPreviousWord, kPreviousWord, kPreviousWord}},
+        KeysCase{"PunctuationAndDoubleSpaces",
+                 kLogLines,
+                 40,
+                 {kNextWord, kNextWord, kNextWord, kNextWord, kNextWord}},
+        KeysCase{"PreviousWordFromTheEnd",
+                 kLogLines,
+                 77,
+                 {kPreviousWord, kPreviousWord, kPreviousWord, kPreviousWord}},
+        KeysCase{"SelectNextWords", kLogLines, 7, {kSelectNextWord, kSelectNextWord}},
+        KeysCase{"SelectPreviousWordsAcrossLines",
+                 kLogLines,
+                 36,
+                 {kSelectPreviousWord, kSelectPreviousWord, kSelectPreviousWord}},
+        KeysCase{"SelectThenMoveDropsTheSelection", kLogLines, 7, {kSelectNextWord, kNextWord}},
+        KeysCase{"DeleteTheWordBefore", kLogLines, 17, {{Qt::Key_Backspace, Qt::ControlModifier}}},
+        KeysCase{"DeleteTheWordAfter", kLogLines, 7, {{Qt::Key_Delete, Qt::ControlModifier}}}),
+    [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
+
+// Texts that wrap, each row where the stock box has it.
+class MemoWrapTest : public MemoReferenceTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MemoWrapTest, RowsBreakWhereTheStockBoxBreaksThem) {
+  SetText(QString::fromUtf8(GetParam()));
+  const std::vector<qsizetype> rows = StockRowStarts();
+  // Memo1's rows, found as a user finds them: Down from the start of each row, then Home.
+  std::vector<qsizetype> memo_rows;
+  memo_.SetCaretPosition(0);
+  for (;;) {
+    memo_rows.push_back(memo_.CaretPosition());
+    const qsizetype before = memo_.CaretPosition();
+    QTest::keyClick(&memo_, Qt::Key_Down);
+    QTest::keyClick(&memo_, Qt::Key_Home);
+    if (memo_.CaretPosition() == before)
+      break;
+  }
+  EXPECT_EQ(memo_rows, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MemoWrapTest,
+    testing::Values(
+        "Заменен 7: Северная 01.03.2024 Заменен 8: Северная 02.03.2024 Заменен 9: Озерная",
+        "отчет_за_первую_половину_марта_по_всем_станциям_района_и_еще_немного_текста.rpt",
+        "words   with   runs   of   spaces   that   wrap   somewhere   in   the   middle   ok",
+        "short\n\nline after an empty one, long enough to wrap onto the next row of the box\nend",
+        "tabs\tin\tthe\tline\tand\tmore\ttabs\tthat\twrap\tit\tonto\tanother\trow\tof\tthe\tbox"));
+
 }  // namespace
 }  // namespace ern::test
