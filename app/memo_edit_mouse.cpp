@@ -93,6 +93,7 @@ void TMemoEdit::mousePressEvent(QMouseEvent* event) {
     pressed_unit_ = LineAround(position);
     anchor_ = pressed_unit_.first;
     MoveCaret(pressed_unit_.second, true);
+    ShareSelection();
     return;
   }
   select_by_ = Unit::Character;
@@ -134,6 +135,7 @@ void TMemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   pressed_unit_ = WordAround(PositionAt(at));
   anchor_ = pressed_unit_.first;
   MoveCaret(pressed_unit_.second, true);
+  ShareSelection();
 }
 
 void TMemoEdit::contextMenuEvent(QContextMenuEvent* event) {

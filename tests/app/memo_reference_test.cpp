@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QWheelEvent>
@@ -344,6 +347,95 @@ INSTANTIATE_TEST_SUITE_P(
         "words   with   runs   of   spaces   that   wrap   somewhere   in   the   middle   ok",
         "short\n\nline after an empty one, long enough to wrap onto the next row of the box\nend",
         "tabs\tin\tthe\tline\tand\tmore\ttabs\tthat\twrap\tit\tonto\tanother\trow\tof\tthe\tbox"));
+
+// Clicks on the same character of both boxes: where each box draws it.
+class MemoClickTest : public MemoReferenceTest {
+ protected:
+  QPoint MemoPoint(qsizetype position) const { return memo_.CharacterRect(position).center(); }
+  QPoint StockPoint(qsizetype position) const {
+    QTextCursor cursor = stock_.textCursor();
+    cursor.setPosition(static_cast<int>(position));
+    return stock_.cursorRect(cursor).center() + QPoint(2, 0);
+  }
+  // A button on both, as the window system sends it: press, and the double click that the
+  // second press of a pair becomes.
+  void Send(QEvent::Type type, qsizetype position, Qt::MouseButtons buttons = Qt::LeftButton) {
+    const auto send = [&](QWidget* viewport, QPoint at) {
+      QMouseEvent event(type, at, viewport->mapToGlobal(at),
+                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                        Qt::NoModifier);
+      QApplication::sendEvent(viewport, &event);
+    };
+    send(memo_.viewport(), MemoPoint(position));
+    send(stock_.viewport(), StockPoint(position));
+  }
+  void Click(qsizetype position) {
+    Send(QEvent::MouseButtonPress, position);
+    Send(QEvent::MouseButtonRelease, position, Qt::NoButton);
+  }
+  // The button stays down after the second press.
+  void DoubleClick(qsizetype position) {
+    Click(position);
+    Send(QEvent::MouseButtonDblClick, position);
+  }
+};
+
+TEST_F(MemoClickTest, ADoubleClickSelectsAWordAndATripleClickTheLine) {
+  SetText(QString::fromUtf8(kLogLines));
+  DoubleClick(40);  // in "Обработка"
+  Send(QEvent::MouseButtonRelease, 40, Qt::NoButton);
+  EXPECT_EQ(MemoState(), StockState());
+  EXPECT_EQ(Utf8(memo_.SelectedText()), "Обработка");
+  Click(40);
+  EXPECT_EQ(MemoState(), StockState());
+  EXPECT_EQ(Utf8(memo_.SelectedText()), "----- Обработка a-b_c.rpt  (2)\n");
+  // The last line has no line feed to take.
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  DoubleClick(70);
+  Send(QEvent::MouseButtonRelease, 70, Qt::NoButton);
+  Click(70);
+  EXPECT_EQ(MemoState(), StockState());
+  EXPECT_EQ(Utf8(memo_.SelectedText()), "АТС 31150, 12.5%");
+}
+
+TEST_F(MemoClickTest, ADragAfterADoubleClickSelectsWholeWords) {
+  // Where the stock box stops a word-wise drag at the nearer edge of the word under the mouse,
+  // Memo1 takes the whole word, as a Windows text box does.
+  SetText(QString::fromUtf8(kLogLines));
+  DoubleClick(13);  // in "Северная"
+  Send(QEvent::MouseMove, 40);
+  EXPECT_EQ(Utf8(memo_.SelectedText()), "Северная 01.03.2024\n----- Обработка");
+  Send(QEvent::MouseMove, 3);
+  EXPECT_EQ(Utf8(memo_.SelectedText()), "Создан 0: Северная");
+  EXPECT_EQ(memo_.CaretPosition(), 0);
+  Send(QEvent::MouseMove, 15);
+  EXPECT_EQ(Utf8(memo_.SelectedText()), "Северная");
+  Send(QEvent::MouseButtonRelease, 15, Qt::NoButton);
+}
+
+TEST_F(MemoClickTest, ADragAfterATripleClickSelectsWholeLines) {
+  SetText(QString::fromUtf8(kLogLines));
+  DoubleClick(40);
+  Send(QEvent::MouseButtonRelease, 40, Qt::NoButton);
+  Send(QEvent::MouseButtonPress, 40);
+  Send(QEvent::MouseMove, 70);
+  EXPECT_EQ(MemoState(), StockState());
+  Send(QEvent::MouseMove, 3);
+  EXPECT_EQ(MemoState(), StockState());
+  Send(QEvent::MouseButtonRelease, 3, Qt::NoButton);
+  EXPECT_EQ(Utf8(memo_.SelectedText()),
+            "Создан 0: Северная 01.03.2024\n----- Обработка a-b_c.rpt  (2)\n");
+}
+
+TEST_F(MemoClickTest, AShiftClickExtendsTheSelection) {
+  SetText(QString::fromUtf8(kLogLines));
+  Click(7);
+  for (QAbstractScrollArea* box : std::vector<QAbstractScrollArea*>{&memo_, &stock_}) {
+    const QPoint at = box == &memo_ ? MemoPoint(40) : StockPoint(40);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  }
+  EXPECT_EQ(MemoState(), StockState());
+}
 
 }  // namespace
 }  // namespace ern::test
