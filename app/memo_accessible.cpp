@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "app/memo_edit.h"
@@ -18,35 +19,30 @@ int ToOffset(qsizetype position) {
   return static_cast<int>(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
 }
 
-// The line that holds the position, with its line feed: the text that a word, a sentence or a
-// character never crosses the end of.
+// The line that holds the position, with its line feed.
 std::pair<qsizetype, qsizetype> LineAround(const QString& text, qsizetype position) {
   const qsizetype start = position > 0 ? text.lastIndexOf(u'\n', position - 1) + 1 : 0;
   const qsizetype feed = text.indexOf(u'\n', position);
   return {start, feed < 0 ? text.size() : feed + 1};
 }
 
-// The item of the finder's kind that holds the position: found within its line, as a stock
-// text box finds it within its whole text (a line feed ends every word, sentence and character).
-std::pair<qsizetype, qsizetype> ItemInLine(const QString& text, qsizetype position,
-                                           QTextBoundaryFinder::BoundaryType type) {
+// The character (grapheme), word or sentence segment that holds the position, which lies before
+// the end of the text: found within the position's line, since the segments of the whole text
+// all end at a line feed.
+std::pair<qsizetype, qsizetype> SegmentAt(const QString& text, qsizetype position,
+                                          QTextBoundaryFinder::BoundaryType type) {
   const auto [start, end] = LineAround(text, position);
   const QString line = text.mid(start, end - start);
   QTextBoundaryFinder finder(type, line);
-  finder.setPosition(position - start);
-  const auto at_item_edge = [&finder] {
-    return (finder.boundaryReasons() &
-            (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) != 0;
-  };
-  while (!at_item_edge() && finder.toPreviousBoundary() > 0) {
-  }
-  if (finder.position() < 0)
-    finder.setPosition(0);  // the line's start, where no item starts or ends
-  const qsizetype from = start + finder.position();
-  while (finder.toNextBoundary() >= 0 && finder.position() < line.size() && !at_item_edge()) {
-  }
-  const qsizetype to = start + (finder.position() < 0 ? line.size() : finder.position());
-  return {from, std::max(from, to)};
+  finder.setPosition(static_cast<int>(position - start));
+  const int from = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+  const int to = finder.toNextBoundary();
+  return {start + from, to < 0 ? end : start + to};
+}
+
+bool WithinALine(QAccessible::TextBoundaryType boundary) {
+  return boundary == QAccessible::CharBoundary || boundary == QAccessible::WordBoundary ||
+         boundary == QAccessible::SentenceBoundary;
 }
 
 TAccessibleEventObserver& Observer() {
@@ -157,82 +153,66 @@ qsizetype TMemoAccessible::Resolve(int offset) const {
 std::pair<qsizetype, qsizetype> TMemoAccessible::ItemAt(
     qsizetype position, QAccessible::TextBoundaryType boundary) const {
   const QString text = Memo()->toPlainText();
-  switch (boundary) {
-    case QAccessible::CharBoundary:
-      return ItemInLine(text, position, QTextBoundaryFinder::Grapheme);
-    case QAccessible::WordBoundary:
-      return ItemInLine(text, position, QTextBoundaryFinder::Word);
-    case QAccessible::SentenceBoundary:
-      return ItemInLine(text, position, QTextBoundaryFinder::Sentence);
-    case QAccessible::LineBoundary:
-      // The row as the box shows it.
-      return Memo()->RowAround(position);
-    case QAccessible::ParagraphBoundary:
-      return LineAround(text, position);
-    case QAccessible::NoBoundary:
-      break;
-  }
+  if (boundary == QAccessible::LineBoundary)
+    return Memo()->RowAround(position);  // the row as the box shows it
+  if (boundary == QAccessible::ParagraphBoundary)
+    return LineAround(text, position);
   return {0, text.size()};
+}
+
+QString TMemoAccessible::Ask(Query query, int offset, QAccessible::TextBoundaryType boundary,
+                             int* start, int* end) const {
+  const QString text = Memo()->toPlainText();
+  const qsizetype length = text.size();
+  const qsizetype at = offset == -1 || offset == -2 ? Resolve(offset) : offset;
+  const bool segments = WithinALine(boundary);
+  const auto item_at = [&](qsizetype position) {
+    if (!segments)
+      return ItemAt(position, boundary);
+    return SegmentAt(text, position,
+                     boundary == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
+                     : boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                             : QTextBoundaryFinder::Sentence);
+  };
+  // The items tile the text. No character, word or sentence stands at the end of the text (as
+  // Qt's own text interfaces have it); the last row and line do.
+  std::optional<std::pair<qsizetype, qsizetype>> item;
+  if (at >= 0 && at <= length) {
+    const bool at_end = segments && at == length;
+    if (query == &QAccessibleTextInterface::textBeforeOffset) {
+      const qsizetype from = at_end ? length : item_at(at).first;
+      if (from > 0)
+        item = item_at(from - 1);
+    } else if (query == &QAccessibleTextInterface::textAfterOffset) {
+      const qsizetype to = at < length ? item_at(at).second : length;
+      if (to < length)
+        item = item_at(to);
+    } else if (!at_end) {
+      item = item_at(at);
+    }
+  }
+  if (!item) {
+    *start = *end = -1;
+    return QString();
+  }
+  *start = ToOffset(item->first);
+  *end = ToOffset(item->second);
+  return text.mid(item->first, item->second - item->first);
 }
 
 QString TMemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
                                       int* start, int* end) const {
-  const qsizetype length = Memo()->toPlainText().size();
-  const qsizetype at = Resolve(offset);
-  if ((offset < -2 || offset > length) ||
-      (at == length &&
-       (boundary == QAccessible::CharBoundary || boundary == QAccessible::WordBoundary ||
-        boundary == QAccessible::SentenceBoundary))) {
-    // Nothing after the end of the text (the rows and lines hold the end).
-    *start = *end = offset < -2 || offset > length ? -1 : ToOffset(length);
-    return QString();
-  }
-  const auto [from, to] = ItemAt(at, boundary);
-  *start = ToOffset(from);
-  *end = ToOffset(to);
-  return Memo()->toPlainText().mid(from, to - from);
+  return Ask(&QAccessibleTextInterface::textAtOffset, offset, boundary, start, end);
 }
 
 QString TMemoAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
                                           int* start, int* end) const {
-  const qsizetype length = Memo()->toPlainText().size();
-  if (offset < -2 || offset > length) {
-    *start = *end = -1;
-    return QString();
-  }
-  const qsizetype at = Resolve(offset);
-  const qsizetype item_start = at == length && length > 0 &&
-                                       boundary != QAccessible::LineBoundary &&
-                                       boundary != QAccessible::ParagraphBoundary
-                                   ? length
-                                   : ItemAt(at, boundary).first;
-  if (item_start == 0) {
-    *start = *end = 0;
-    return QString();
-  }
-  const auto [from, to] = ItemAt(item_start - 1, boundary);
-  *start = ToOffset(from);
-  *end = ToOffset(to);
-  return Memo()->toPlainText().mid(from, to - from);
+  return Ask(&QAccessibleTextInterface::textBeforeOffset, offset, boundary, start, end);
 }
 
 QString TMemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
                                          int* start, int* end) const {
-  const qsizetype length = Memo()->toPlainText().size();
-  if (offset < -2 || offset > length) {
-    *start = *end = -1;
-    return QString();
-  }
-  const qsizetype at = Resolve(offset);
-  const qsizetype item_end = at == length ? length : ItemAt(at, boundary).second;
-  if (item_end >= length) {
-    *start = *end = ToOffset(length);
-    return QString();
-  }
-  const auto [from, to] = ItemAt(item_end, boundary);
-  *start = ToOffset(from);
-  *end = ToOffset(to);
-  return Memo()->toPlainText().mid(from, to - from);
+  return Ask(&QAccessibleTextInterface::textAfterOffset, offset, boundary, start, end);
 }
 
 QRect TMemoAccessible::characterRect(int offset) const {

@@ -56,9 +56,14 @@ class TMemoAccessible : public QAccessibleWidget,
   TMemoEdit* Memo() const;
   // The offset as the box knows it (-1 and -2 resolved), kept inside the text.
   qsizetype Resolve(int offset) const;
-  // The item of the boundary that holds the position.
+  // The row, the line or the whole text that holds the position.
   std::pair<qsizetype, qsizetype> ItemAt(qsizetype position,
                                          QAccessible::TextBoundaryType boundary) const;
+  using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                      int*) const;
+  // The item at, before or after the offset (query names which).
+  QString Ask(Query query, int offset, QAccessible::TextBoundaryType boundary, int* start,
+              int* end) const;
 };
 
 // Installs the factory that gives each TMemoEdit its TMemoAccessible (once; more calls do

@@ -207,8 +207,10 @@ void TMemoEdit::MoveCaret(qsizetype position, bool select, bool keep_column) {
 }
 
 void TMemoEdit::NotifyCaret() {
+  // An empty selection that moves with the caret is no change of the selection.
   const std::pair selection(SelectionStart(), SelectionEnd());
-  NotifyMemoCaretMoved(*this, selection != notified_selection_);
+  const bool was_empty = notified_selection_.first == notified_selection_.second;
+  NotifyMemoCaretMoved(*this, selection != notified_selection_ && (HasSelection() || !was_empty));
   notified_selection_ = selection;
 }
 
