@@ -17,6 +17,7 @@
 #                      run works, grabbed during the run: drawn, not black
 #   9-enter-in-run.png the screen after that run, with Enter pressed twice while it worked: the
 #                      completion box still stands (the script fails where it is gone)
+#  10-context-menu.png the log's context menu, a word of the log selected by a double click
 # There is no window manager under Xvfb, so the pictures show client areas without a title bar.
 # With QT_SCALE_FACTOR set (1.5, 2: a display of 144 or 192 dots per inch) the window is drawn at
 # that scale, on a screen as much larger.
@@ -73,9 +74,10 @@ python3 "$repo/scripts/gen-workfolder.py" "$scratch/long" --size 20 --reports 20
 
 scale=${QT_SCALE_FACTOR:-1}
 screen=$(awk -v s="$scale" 'BEGIN {printf "%dx%d", 640 * s, 480 * s}')
-# The exit button's middle, in the window's pixels.
+# The exit button's middle, and a word in the log's first row, in the window's pixels.
 exit_at=$(awk -v s="$scale" 'BEGIN {printf "%d %d", 220 * s, 156 * s}')
-export ERN_BIN=$ern ERN_SCRATCH=$scratch ERN_EXIT_AT=$exit_at
+log_at=$(awk -v s="$scale" 'BEGIN {printf "%d %d", 30 * s, 96 * s}')
+export ERN_BIN=$ern ERN_SCRATCH=$scratch ERN_EXIT_AT=$exit_at ERN_LOG_AT=$log_at
 xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   title="^ЭРН - Обработка отчетов ВЕЛТ$"
   settle() { sleep 0.7; }
@@ -102,6 +104,11 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   shoot_box 2-done-box "$(window_other_than "^ЭРН$")"
   xdotool key Return    # OK
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/3-done.xwd"
+  # The log: a word selected, then the right button on it.
+  xdotool mousemove --window "$win" $ERN_LOG_AT click --repeat 2 --delay 80 1
+  sleep 0.5; xdotool click 3
+  settle; xwd -silent -root >"$ERN_SCRATCH/10-context-menu.xwd"
+  xdotool key Escape
   # The exit button, with the mouse: the program ends with exit code 0.
   xdotool mousemove --window "$win" $ERN_EXIT_AT click 1
   rc=0; wait "$pid" || rc=$?
