@@ -18,6 +18,9 @@
 #   9-enter-in-run.png the screen after that run, with Enter pressed twice while it worked: the
 #                      completion box still stands (the script fails where it is gone)
 #  10-context-menu.png the log's context menu, a word of the log selected by a double click
+#  11-log-wheel-3.png  the log after a run whose first report has a name longer than the log is
+#  12-log-wheel-4.png  wide, scrolled from its top by 3 and 4 notches of the wheel (3 rows each):
+#                      the name's rows one after the other, none skipped
 # There is no window manager under Xvfb, so the pictures show client areas without a title bar.
 # With QT_SCALE_FACTOR set (1.5, 2: a display of 144 or 192 dots per inch) the window is drawn at
 # that scale, on a screen as much larger.
@@ -68,7 +71,15 @@ cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Стар�
 mkdir -p "$scratch/start-error/Северная"
 ln -s /proc/self/mem "$scratch/start-error/Северная/pasport.dat"
 
-# The fourth: a run of some seconds (20 MiB in 20 reports over 400 dates: thousands of keys).
+# The fourth: the sample with one report, whose name wraps in the log.
+make_folder "$scratch/wrapped"
+first=$(cd "$scratch/wrapped/ОТЧЕТЫ" && ls -1 -- *.rpt | head -1)
+mv "$scratch/wrapped/ОТЧЕТЫ/$first" "$scratch/wrapped/long"
+rm -f "$scratch/wrapped/ОТЧЕТЫ/"*.rpt
+mv "$scratch/wrapped/long" \
+  "$scratch/wrapped/ОТЧЕТЫ/отчет_за_первую_половину_марта_2024_года_по_всем_станциям_района.rpt"
+
+# The fifth: a run of some seconds (20 MiB in 20 reports over 400 dates: thousands of keys).
 python3 "$repo/scripts/gen-workfolder.py" "$scratch/long" --size 20 --reports 20 --dates 400 \
   --report-dates 400 --seed 3 >/dev/null
 
@@ -129,6 +140,21 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -euo pipefail -c '
   xdotool key Return
   settle; win=$(window_other_than "$title")
   settle; xwd -silent -id "$win" >"$ERN_SCRATCH/7-start-ready.xwd"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  # The wheel over the log, from its top.
+  cd "$ERN_SCRATCH/wrapped"
+  "$ERN_BIN" & pid=$!
+  win=$(window_other_than "$title")
+  settle; xdotool key Return
+  window_other_than "^ЭРН$" >/dev/null
+  settle; xdotool key Return
+  settle; xdotool mousemove --window "$win" $ERN_LOG_AT click 1 key ctrl+Home
+  for notch in 1 2 3 4; do
+    xdotool click 5
+    sleep 0.3
+    [ "$notch" -lt 3 ] || xwd -silent -id "$win" >"$ERN_SCRATCH/1$((notch - 2))-log-wheel-$notch.xwd"
+  done
   kill "$pid"; wait "$pid" 2>/dev/null || true
 
   # A long run: the window goes away and comes back while it works (there is no window manager
