@@ -6,7 +6,8 @@
 #include "app/memo_accessible.h"
 
 // The text of Memo1 and every change to it: the line index, appending, the user's edits and their
-// undoing. (memo_edit_view.cpp lays out and draws, memo_edit_input.cpp takes keys and mouse.)
+// undoing. (memo_edit_view.cpp lays out, scrolls and draws, memo_edit_input.cpp takes the keys,
+// memo_edit_mouse.cpp the mouse.)
 
 namespace ern {
 

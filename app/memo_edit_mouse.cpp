@@ -79,7 +79,7 @@ void TMemoEdit::SelectTo(QPoint point) {
 
 void TMemoEdit::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
-    return;
+    return;  // the middle button pastes when it is let go, the right one opens the menu
   const QPoint at = event->position().toPoint();
   const QStyleHints* hints = QGuiApplication::styleHints();
   const bool third_click = double_click_.isValid() &&
