@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 // Memo1 on the screen: only the lines in view are laid out, by rows of the font's height; the
