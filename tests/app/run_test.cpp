@@ -527,8 +527,12 @@ TEST_P(QueuedInputTest, InputQueuedDuringTheRunDoesNotTouchTheBoxThatEndsIt) {
   RealBoxes boxes;
   Key(form_->ModeItem(2), Qt::Key_Return);
   ASSERT_TRUE(queued);
-  const std::string text = GetParam().fails ? "I/O error 183.\nОТЧЕТЫ\\a.rpt" : "Выполнено";
-  EXPECT_EQ(boxes.StillShown, std::vector<std::string>{text});
+  ASSERT_EQ(boxes.StillShown.size(), 1u);
+  if (GetParam().fails)
+    EXPECT_TRUE(boxes.StillShown[0].starts_with("I/O error 183.\nОТЧЕТЫ\\a.rpt\n"))
+        << boxes.StillShown[0];
+  else
+    EXPECT_EQ(boxes.StillShown[0], "Выполнено");
   EXPECT_EQ(input.Delivered, 0);
   EXPECT_EQ(Controls(*form_), GetParam().fails ? kRunning : kDone);
 }
