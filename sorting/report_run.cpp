@@ -313,28 +313,18 @@ void TRun::ArchiveBatch() {
 
 void TRun::CleanUpAfterError() {
   const std::string failed = current_;
-  if (!pool_->CloseQuietly()) {
-    // Lines of the reports before it may be missing from their files: none of the batch can be
-    // archived, and the recovery takes it back whole (or the next start does).
-    batch_.Clear();
-    journal_.Release();
-    try {
-      RecoverReports(log_);
-    } catch (...) {
-    }
-    return;
-  }
+  // Where lines of the reports before it may be missing from their files (a hand-over of their
+  // buffered bytes failed), or its files could not all be put back from its own entries (they may
+  // ask for bytes that a failed write never put on the disk), none of the batch can be archived:
+  // the recovery takes it back whole, from the entries of its first reports, which only cut files
+  // and give back what the run took (or the next start does, where that fails too).
   bool put_back = false;
-  if (!journal_.TakeBackReport(&put_back)) {
-    // Its files could not all be put back from its own entries (they may ask for bytes that a
-    // failed write never put on the disk): the batch goes back whole from the entries of its
-    // first reports, which only cut files and give back what the run took.
+  if (!pool_->CloseQuietly() || !journal_.TakeBackReport(&put_back)) {
     batch_.Clear();
     journal_.Release();
     try {
       RecoverReports(log_);
     } catch (...) {
-      // The journal stays for the next start.
     }
     return;
   }

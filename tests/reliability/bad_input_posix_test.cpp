@@ -26,19 +26,6 @@
 namespace ern::test {
 namespace {
 
-std::optional<std::int32_t> StartAndRun(int mode) {
-  TMainState state;
-  TMemoryLog log;
-  try {
-    StartUp(state, log);
-    state.SortMode = mode;
-    ProcessReports(state, log);
-  } catch (const IoError& e) {
-    return e.Code();
-  }
-  return std::nullopt;
-}
-
 // A report held open for writing by another process, with the sharing rule's lock: the open of
 // the report fails with 32, the run ends, the report stays pending and leaves no trace.
 TEST(BadConditions, ReportThatAnotherProcessIsWriting) {

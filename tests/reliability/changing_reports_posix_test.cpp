@@ -29,58 +29,6 @@
 namespace ern::test {
 namespace {
 
-// Runs a hook once as the batch's end begins, or as the nth read of a report's bytes begins.
-class THooked : public TFaultPlatform {
- public:
-  explicit THooked(TPlatform& inner = NativePlatform()) : TFaultPlatform(inner) {}
-  std::function<void()> AtBatchEnd;
-  std::function<void()> AtRead;
-  std::uint64_t ReadNumber = 0;
-
-  WinError FlushFiles(const std::vector<Handle>& open,
-                      const std::vector<std::string>& closed) override {
-    if (AtBatchEnd)
-      std::exchange(AtBatchEnd, nullptr)();
-    return TFaultPlatform::FlushFiles(open, closed);
-  }
-  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
-    if (++reads_ == ReadNumber && AtRead)
-      std::exchange(AtRead, nullptr)();
-    return TFaultPlatform::Read(h, buf, size, got);
-  }
-
- private:
-  std::uint64_t reads_ = 0;
-};
-
-struct TRun {
-  std::vector<std::string> Log;  // UTF-8
-  int Error = 0;
-  std::string ErrorPath;  // UTF-8
-};
-
-TRun RunUnder(TPlatform& platform, int mode) {
-  TMemoryLog log;
-  TRun run;
-  TMainState state;
-  state.SortMode = mode;
-  SetRandomState(0);
-  try {
-    TScopedPlatform use(platform);
-    ProcessReports(state, log);
-  } catch (const IoError& e) {
-    run.Error = e.Code();
-    run.ErrorPath = U(e.Path());
-  }
-  run.Log = LogOf(log);
-  return run;
-}
-
-TRun RunPlain(int mode) {
-  TFaultPlatform plain;
-  return RunUnder(plain, mode);
-}
-
 bool Contains(const std::vector<std::string>& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
@@ -109,7 +57,7 @@ TEST(ReportBeingWritten, EndsTheRunAtItAndIsSortedOnceTheWriterIsDone) {
   Lay(scenario);
   const int writer = open(DiskPath("ОТЧЕТЫ/b.rpt").c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(writer, 0);
-  const TRun run = RunPlain(scenario.Mode);
+  const TRunOutcome run = RunPlain(scenario.Mode);
   EXPECT_EQ(run.Error, 32);
   EXPECT_EQ(run.ErrorPath, "ОТЧЕТЫ\\b.rpt");
   ExpectEveryLineOnce(scenario, {.AllArchived = false, .Clean = true});
@@ -121,7 +69,7 @@ TEST(ReportBeingWritten, EndsTheRunAtItAndIsSortedOnceTheWriterIsDone) {
     if (report.Name == "b.rpt")
       report.Bytes += added;
   }
-  const TRun next = RunPlain(scenario.Mode);
+  const TRunOutcome next = RunPlain(scenario.Mode);
   EXPECT_EQ(next.Error, 0) << next.ErrorPath;
   ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
 }
@@ -135,7 +83,7 @@ TEST(WriterThatComes, WaitsAndItsReportIsTakenBack) {
   Lay(scenario);
   const std::string added = AddedLine("a late writer");
   std::optional<TChild> writer;
-  THooked platform;
+  THookedPlatform platform;
   platform.AtBatchEnd = [&] {
     writer.emplace("/bin/sh",
                    std::vector<std::string>{"-c", "printf '%s' \"$0\" >> ОТЧЕТЫ/d.rpt", added});
@@ -143,7 +91,7 @@ TEST(WriterThatComes, WaitsAndItsReportIsTakenBack) {
     while (!LeaseBreaking() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
-  const TRun run = RunUnder(platform, scenario.Mode);
+  const TRunOutcome run = RunOver(platform, scenario.Mode);
   ASSERT_TRUE(writer.has_value());
   EXPECT_EQ(writer->Wait(), 0) << writer->Err();
   EXPECT_EQ(run.Error, 0) << run.ErrorPath;
@@ -165,7 +113,7 @@ TEST(ReportGrowingWithoutALease, IsTakenBackOnceRead) {
   TScenario scenario = MixedScenario();
   Lay(scenario);
   TPosixPlatform unleased({.leases = false});
-  THooked platform(unleased);
+  THookedPlatform platform(unleased);
   const std::string added = AddedLine("a writer beside the run");
   platform.ReadNumber = 2;
   platform.AtRead = [&] {
@@ -176,7 +124,7 @@ TEST(ReportGrowingWithoutALease, IsTakenBackOnceRead) {
       report.Bytes += added;
     }
   };
-  const TRun run = RunUnder(platform, scenario.Mode);
+  const TRunOutcome run = RunOver(platform, scenario.Mode);
   EXPECT_EQ(run.Error, 0) << run.ErrorPath;
   int taken_back = 0;
   for (const std::string& line : run.Log)
@@ -201,7 +149,7 @@ TEST(ReportThatIsNoFile, APipeIsRefusedAndNothingIsReadFromIt) {
   for (int i = 0; i < 100; ++i)
     lines += "01.02.2024 line " + std::to_string(i) + "     5000" + std::to_string(i % 10) + "\r\n";
   ASSERT_EQ(write(end, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  const TRun run = RunPlain(1);
+  const TRunOutcome run = RunPlain(1);
   EXPECT_EQ(run.Error, 222);
   EXPECT_EQ(run.ErrorPath, "ОТЧЕТЫ\\pipe.rpt");
   EXPECT_TRUE(Entries("ОТЧЕТЫ/Новые").empty());

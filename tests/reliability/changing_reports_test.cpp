@@ -33,69 +33,6 @@
 namespace ern::test {
 namespace {
 
-// Runs a hook once, as the batch's end begins (its reports all read, their outputs about to be
-// made durable), or as the nth read of a report's bytes begins.
-class THooked : public TFaultPlatform {
- public:
-  std::function<void()> AtBatchEnd;
-  std::function<void()> AtRead;
-  std::uint64_t ReadNumber = 0;
-
-  WinError FlushFiles(const std::vector<Handle>& open,
-                      const std::vector<std::string>& closed) override {
-    RunOnce(AtBatchEnd);
-    return TFaultPlatform::FlushFiles(open, closed);
-  }
-  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
-    if (++reads_ == ReadNumber)
-      RunOnce(AtRead);
-    return TFaultPlatform::Read(h, buf, size, got);
-  }
-
- private:
-  static void RunOnce(std::function<void()>& hook) {
-    if (hook) {
-      const std::function<void()> run = std::move(hook);
-      hook = nullptr;
-      run();
-    }
-  }
-  std::uint64_t reads_ = 0;
-};
-
-struct TRun {
-  std::vector<std::string> Log;  // UTF-8
-  int Error = 0;                 // the code of the IoError that ended it, 0 where none
-  std::string ErrorPath;         // UTF-8
-};
-
-// A run; its log grows in *log as it goes, where a hook can read it.
-TRun RunUnder(TPlatform& platform, int mode, TMemoryLog* log) {
-  TRun run;
-  TMainState state;
-  state.SortMode = mode;
-  SetRandomState(0);
-  try {
-    TScopedPlatform use(platform);
-    ProcessReports(state, *log);
-  } catch (const IoError& e) {
-    run.Error = e.Code();
-    run.ErrorPath = U(e.Path());
-  }
-  run.Log = LogOf(*log);
-  return run;
-}
-
-TRun RunUnder(TPlatform& platform, int mode) {
-  TMemoryLog log;
-  return RunUnder(platform, mode, &log);
-}
-
-[[maybe_unused]] TRun RunPlain(int mode) {
-  TFaultPlatform plain;
-  return RunUnder(plain, mode);
-}
-
 // The report the run took up first.
 std::string FirstTaken(const std::vector<std::string>& log) {
   for (const std::string& line : log) {
@@ -145,7 +82,7 @@ TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedL
     first = FirstTaken(LogOf(log));
     replaced = ReplaceWithNewVersion(first, NewVersion(first));
   };
-  THooked platform;
+  THookedPlatform platform;
   if (while_read) {
     // The run's first read of a report's bytes: the listing and the lock read nothing.
     platform.ReadNumber = 1;
@@ -153,7 +90,7 @@ TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedL
   } else {
     platform.AtBatchEnd = replace;
   }
-  const TRun run = RunUnder(platform, scenario_.Mode, &log);
+  const TRunOutcome run = RunOver(platform, scenario_.Mode, &log);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(run.Error, 0) << run.ErrorPath;
 #ifdef _WIN32
@@ -170,7 +107,7 @@ TEST_P(ChangingReports, ReportReplacedAfterItsReadIsTakenBackAndTheNewOneSortedL
   }
   ExpectEveryLineOnce(now, {.AllArchived = false, .Clean = true});
   EXPECT_EQ(Entries("ОТЧЕТЫ").size(), 3u) << "only the new version stays pending";
-  const TRun next = RunPlain(scenario_.Mode);
+  const TRunOutcome next = RunPlain(scenario_.Mode);
   EXPECT_EQ(next.Error, 0);
   ExpectEveryLineOnce(now, {.AllArchived = true, .Clean = true});
 #endif
@@ -188,7 +125,7 @@ TEST(HeldReport, NoOtherProgramCanWriteIt) {
   TWorkFolder folder;
   const TScenario scenario = MixedScenario();
   Lay(scenario);
-  THooked platform;
+  THookedPlatform platform;
   bool refused = false;
   platform.AtBatchEnd = [&] {
     const std::filesystem::path report = DiskPath("ОТЧЕТЫ/a.rpt");
@@ -207,7 +144,7 @@ TEST(HeldReport, NoOtherProgramCanWriteIt) {
       close(fd);
 #endif
   };
-  const TRun run = RunUnder(platform, scenario.Mode);
+  const TRunOutcome run = RunOver(platform, scenario.Mode);
   EXPECT_EQ(run.Error, 0);
   EXPECT_TRUE(refused);
 #ifdef _WIN32
@@ -231,9 +168,9 @@ TEST(ArchiveInTheWay, AppearingAtTheBatchEndEndsTheRunWithoutItsCount) {
   TWorkFolder folder;
   TScenario scenario = MixedScenario();
   Lay(scenario);
-  THooked platform;
+  THookedPlatform platform;
   platform.AtBatchEnd = [] { WriteBytes("ОТЧЕТЫ/Старые/d.rpt", "in the way\r\n"); };
-  const TRun run = RunUnder(platform, scenario.Mode);
+  const TRunOutcome run = RunOver(platform, scenario.Mode);
   EXPECT_EQ(run.Error, 183);
   for (const std::string& line : run.Log)
     EXPECT_FALSE(line.starts_with("Обработано файлов отчетов")) << line;
@@ -256,7 +193,7 @@ TEST(ArchiveInTheWay, AnUnreadableArchiveGivesItsOwnError) {
   TWorkFolder folder;
   const TScenario scenario = MixedScenario();
   Lay(scenario);
-  const TRun run = RunUnder(platform, scenario.Mode);
+  const TRunOutcome run = RunOver(platform, scenario.Mode);
   EXPECT_EQ(run.Error, IoCode(winerr::kIoDevice));
   EXPECT_TRUE(run.ErrorPath.starts_with("ОТЧЕТЫ\\Старые\\")) << run.ErrorPath;
   ExpectEveryLineOnce(scenario, {.AllArchived = false, .Clean = true});

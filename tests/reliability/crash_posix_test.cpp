@@ -130,36 +130,6 @@ void Rename(const std::string& from, const std::string& to) {
   std::filesystem::rename(DiskPath(from), DiskPath(to));
 }
 
-// A copy of the working folder on another file system (/dev/shm where there is one: a tmpfs), made
-// the working directory while it lives; the copy is then copied back over the folder, so that
-// the checks look at what the runs left.
-class TCopiedFolder {
- public:
-  TCopiedFolder() : original_(std::filesystem::current_path()) {
-    const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    // Named after the working folder, which no other test has.
-    copy_ = base / (original_.filename().string() + "-copy");
-    std::filesystem::remove_all(copy_);
-    std::filesystem::copy(original_, copy_, std::filesystem::copy_options::recursive);
-    std::filesystem::current_path(copy_);
-  }
-  ~TCopiedFolder() {
-    std::filesystem::current_path(original_);
-    for (const auto& entry : std::filesystem::directory_iterator(original_))
-      std::filesystem::remove_all(entry.path());
-    std::filesystem::copy(copy_, original_, std::filesystem::copy_options::recursive);
-    std::filesystem::remove_all(copy_);
-  }
-  TCopiedFolder(const TCopiedFolder&) = delete;
-  TCopiedFolder& operator=(const TCopiedFolder&) = delete;
-
- private:
-  std::filesystem::path original_;
-  std::filesystem::path copy_;
-};
-
 // Applies the change, runs ern-batch until the folder is done, and gives the scenario that the
 // folder must then hold.
 TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::string& mode) {
@@ -192,7 +162,7 @@ TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::s
   }
   std::optional<TCopiedFolder> copy;
   if (change == Change::CopiedToAnotherDisk)
-    copy.emplace();
+    copy.emplace(true);
   const TRunResult first = RunToEnd(BatchProgram(), {"--mode", mode});
   if (change == Change::NewcomerUnderEachName) {
     // The newcomers whose names "Старые" holds stop every run at their move until renamed.

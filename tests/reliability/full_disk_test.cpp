@@ -101,22 +101,6 @@ class TSmallDisk : public TFaultPlatform {
   std::map<Handle, std::uint64_t> position_;
 };
 
-// The start and a run on the small disk; the code of the IoError that ended them, or none.
-std::optional<int> RunOn(TPlatform& disk, int mode) {
-  TMainState state;
-  TMemoryLog log;
-  SetRandomState(0);
-  try {
-    TScopedPlatform use(disk);
-    StartUp(state, log);
-    state.SortMode = mode;
-    ProcessReports(state, log);
-  } catch (const IoError& e) {
-    return e.Code();
-  }
-  return std::nullopt;
-}
-
 // Many reports of many keys, so that files are set aside with bytes of earlier reports still in
 // their buffers, and old outputs that an end mark cuts.
 TScenario FillingScenario() {
@@ -138,7 +122,7 @@ TEST(SmallDisk, AtEveryLevelAFailedRunLeavesNoLineOfAPendingReport) {
     Lay(scenario);
     TSmallDisk measure(UINT64_MAX);
     before = measure.Used();
-    ASSERT_EQ(RunOn(measure, scenario.Mode), std::nullopt);
+    ASSERT_EQ(StartAndRun(scenario.Mode, nullptr, &measure), std::nullopt);
     needed = measure.Used() - before;
   }
   ASSERT_GT(needed, 10000u);
@@ -154,7 +138,7 @@ TEST(SmallDisk, AtEveryLevelAFailedRunLeavesNoLineOfAPendingReport) {
     TWorkFolder folder;
     Lay(scenario);
     TSmallDisk disk(before + room);
-    const std::optional<int> failed = RunOn(disk, scenario.Mode);
+    const std::optional<int> failed = StartAndRun(scenario.Mode, nullptr, &disk);
     if (failed.has_value()) {
       ++failed_runs;
       EXPECT_EQ(*failed, 112);
@@ -162,7 +146,7 @@ TEST(SmallDisk, AtEveryLevelAFailedRunLeavesNoLineOfAPendingReport) {
     // No journal left: everything taken back is taken back for good, the disk still full.
     ExpectEveryLineOnce(scenario, {.AllArchived = !failed.has_value(), .Clean = true});
     TFaultPlatform roomy;
-    EXPECT_EQ(RunOn(roomy, scenario.Mode), std::nullopt);
+    EXPECT_EQ(StartAndRun(scenario.Mode, nullptr, &roomy), std::nullopt);
     ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
     if (HasFailure())
       break;

@@ -273,36 +273,6 @@ void RecoverAndFinish(TScenario scenario) {
   }
 }
 
-// The working folder copied elsewhere (to another file system where there is a tmpfs), as a backup
-// restored after the cut or a move to another disk does; the copy is the working directory while
-// this lives. Every file of the copy is a new file.
-class TCopiedElsewhere {
- public:
-  TCopiedElsewhere() : original_(std::filesystem::current_path()) {
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-#ifndef _WIN32
-    if (std::filesystem::is_directory("/dev/shm"))
-      base = "/dev/shm";
-#endif
-    // Named after the working folder, which no other test has.
-    copy_ = base / (original_.filename().string() + "-copy");
-    std::filesystem::remove_all(copy_);
-    std::filesystem::copy(original_, copy_, std::filesystem::copy_options::recursive);
-    std::filesystem::current_path(copy_);
-  }
-  ~TCopiedElsewhere() {
-    std::filesystem::current_path(original_);
-    std::error_code ignored;
-    std::filesystem::remove_all(copy_, ignored);
-  }
-  TCopiedElsewhere(const TCopiedElsewhere&) = delete;
-  TCopiedElsewhere& operator=(const TCopiedElsewhere&) = delete;
-
- private:
-  std::filesystem::path original_;
-  std::filesystem::path copy_;
-};
-
 // The checks of every disk a cut leaves; the disks with a report half moved are counted, so that
 // the sweep is seen to meet them.
 class TDiskChecks {
@@ -320,9 +290,9 @@ class TDiskChecks {
     {
       testing::ScopedFakeTestPartResultReporter intercept(
           testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-      std::optional<TCopiedElsewhere> copy;
+      std::optional<TCopiedFolder> copy;
       if (copied)
-        copy.emplace();
+        copy.emplace(false);
       RecoverAndFinish(scenario);
     }
     std::string messages;
