@@ -5,7 +5,7 @@
 # - the test programs of each build through ctest under the Wine of its kind (32-bit Wine, wine64),
 #   each program as a few GoogleTest shards (Wine's start costs more than most cases): batch_tests
 #   start ern-batch.exe as a process, win32_tests drive the window in-process without a display;
-# - ern-batch.exe over the sample working folder;
+# - ern-batch.exe over the sample working folder, and with its log sent to NUL;
 # - ern.exe of each build as a user starts it, in a display of its own (Xvfb) over a generated
 #   working folder: Enter, the completion box awaited and closed with Enter, Alt+F4; its folder
 #   must then equal that of ern-batch.exe over a copy.
@@ -118,6 +118,35 @@ batch_over_sample() {
   rm -rf "$work"
 }
 
+# The log sent to NUL, as a scheduled task or a script does (cmd's "> NUL"): NUL is a character
+# device but no console, so the log goes out in blocks at the log's pace as into a file, not a
+# line or a byte at a time. Wine writes NUL as /dev/null: strace counts the writes there. The
+# folder must be sorted as with the log in a file, and the writes be far fewer than the lines.
+batch_to_nul() {
+  local arch=$1 dir=$2
+  echo "== ern-batch.exe ($arch-bit) with its log sent to NUL"
+  use_prefix "$arch" "$root/$dir/wine-prefix" null
+  local work
+  work=$(mktemp -d)
+  python3 scripts/gen-workfolder.py "$work/nul" --exchanges 30 --reports 6 --size 4 --dates 5 \
+    >/dev/null
+  cp -r "$work/nul" "$work/file"
+  (cd "$work/file" && "$wine" "$root/$dir/batch/ern-batch.exe" >"$work/file.log")
+  local program lines writes
+  program="Z:$(tr / '\\' <<<"$root/$dir/batch/ern-batch.exe")"
+  (cd "$work/nul" && strace -f -qq -y -e trace=write -o "$work/strace.txt" \
+    "$wine" cmd /c "$program" '>' NUL)
+  lines=$(wc -l <"$work/file.log")
+  writes=$(grep -c '</dev/null>' "$work/strace.txt" || true)
+  if ! diff -r -q "$work/nul" "$work/file" >/dev/null || [ "$lines" -lt 1000 ] ||
+    [ $((writes * 10)) -ge "$lines" ]; then
+    echo "ern-batch.exe > NUL: $writes writes for $lines log lines, or another folder" >&2
+    return 1
+  fi
+  echo "  $lines log lines in $writes writes"
+  rm -rf "$work"
+}
+
 # Presses Enter in the window just shown (the pointer on the desktop first: keys go to the window
 # under it) and gives the completion box "ЭРН" once it shows, at most $2 seconds later. A window
 # that has just shown may not take a key yet: where no run has begun 10 s after a press (no lock
@@ -201,6 +230,8 @@ run_tests 32 build/win32
 run_tests 64 build/win64
 batch_over_sample 32 build/win32
 batch_over_sample 64 build/win64
+batch_to_nul 32 build/win32
+batch_to_nul 64 build/win64
 window_run 32 build/win32
 window_run 64 build/win64
 
