@@ -208,7 +208,9 @@ void TMainWindow::ShowBox(const ui::TMessageBox& box) {
   ShowMessageBox(window_, box);
 }
 
-void TMainWindow::DiscardInput() {}
+void TMainWindow::DiscardInput() {
+  DropQueuedInput();
+}
 
 void TMainWindow::CloseWindow() {
   SendMessageW(window_, WM_CLOSE, 0, 0);
