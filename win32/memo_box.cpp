@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "win32/message_loop.h"
 #include "win32/wide_text.h"
 
 namespace ern::win32 {
@@ -29,6 +30,9 @@ void TEditMemoBox::AddAtEnd(std::string_view text) {
 void TEditMemoBox::ShowEnd() {
   SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
   UpdateWindow(edit_);
+  // The rest of the window as well: one restored or uncovered during a run is drawn at the log's
+  // pace, not left black until the run ends.
+  PaintWithoutInput();
 }
 
 void TEditMemoBox::Changed() {

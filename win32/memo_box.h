@@ -20,7 +20,7 @@ class TEditMemoBox : public ui::TMemoBox {
   // One insertion at the end, however many lines the text holds; a line feed becomes the CR LF
   // of the control.
   void AddAtEnd(std::string_view text) override;
-  // Scrolls the end into view and paints the box now.
+  // Scrolls the end into view and paints the box now, and whatever else of the window needs it.
   void ShowEnd() override;
 
   // The parent forwards the control's EN_CHANGE here: a change that AddAtEnd did not make is the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +142,60 @@ TEST_F(RunTest, EnterPressedDuringTheRunLeavesTheCompletionBoxStanding) {
   // The box stood until the watch closed it, as the user would.
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Text, "Выполнено");
+  EXPECT_EQ(Controls(form), kDone);
+}
+
+// The controls and the window itself that still wait to be painted.
+std::vector<std::string> Unpainted(const TMainWindow& form) {
+  std::vector<std::string> unpainted;
+  const auto look = [&](HWND window, const char* name) {
+    if (GetUpdateRect(window, nullptr, FALSE))
+      unpainted.push_back(name);
+  };
+  look(form.Handle(), "window");
+  look(form.Bevel1, "Bevel1");
+  look(form.ModeRadioGroup, "ModeRadioGroup");
+  for (HWND item : form.ModeItems)
+    look(item, "mode item");
+  look(form.Memo1, "Memo1");
+  look(form.PlayBitBtn, "PlayBitBtn");
+  look(form.CloseBitBtn, "CloseBitBtn");
+  return unpainted;
+}
+
+// Runs a callback as the run gives its folder back, the last thing it does.
+class TRunEndPlatform : public TFaultPlatform {
+ public:
+  std::function<void()> AtRunEnd;
+  WinError ReleaseLock(const std::string& path, Handle h) override {
+    if (AtRunEnd)
+      AtRunEnd();
+    return TFaultPlatform::ReleaseLock(path, h);
+  }
+};
+
+TEST_F(RunTest, WindowMinimisedAndRestoredDuringTheRunIsDrawnWhileItRuns) {
+  WriteLines("ОТЧЕТЫ/a.rpt", kReport);
+  TMainWindow form;
+  form.Show();
+  Pump(form.Handle());
+  TRunEndPlatform platform;
+  TScopedPlatform use(platform);
+  std::vector<std::string> restored, at_run_end;
+  platform.CallAt(3, [&](TFaultPlatform::Op, std::uint64_t) {
+    ShowWindow(form.Handle(), SW_MINIMIZE);
+    ShowWindow(form.Handle(), SW_RESTORE);
+    restored = Unpainted(form);
+    // Long enough that the log draws at its next line.
+    Sleep(2 * static_cast<DWORD>(ui::TMemoLog::kShowInterval.count()));
+  });
+  platform.AtRunEnd = [&] { at_run_end = Unpainted(form); };
+  TBoxWatch boxes;
+  Click(form, form.PlayBitBtn);
+  ASSERT_TRUE(platform.Fired());
+  EXPECT_FALSE(restored.empty());
+  EXPECT_TRUE(at_run_end.empty()) << testing::PrintToString(at_run_end);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(Controls(form), kDone);
 }
 
