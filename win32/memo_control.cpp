@@ -34,8 +34,7 @@ TMemoControl* TMemoControl::Of(HWND window) {
   return reinterpret_cast<TMemoControl*>(GetWindowLongPtrW(window, 0));
 }
 
-TMemoControl::TMemoControl(HWND window)
-    : window_(window), measure_(CreateCompatibleDC(nullptr)) {
+TMemoControl::TMemoControl(HWND window) : window_(window), measure_(CreateCompatibleDC(nullptr)) {
   FontChanged(nullptr);
 }
 
@@ -65,14 +64,12 @@ void TMemoControl::TextChanged(bool by_user) {
   EnsureCaretVisible();
   InvalidateRect(window_, nullptr, FALSE);
   if (by_user) {
-    SendMessageW(GetParent(window_), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(window_), EN_CHANGE),
+    SendMessageW(GetParent(window_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window_), EN_CHANGE),
                  reinterpret_cast<LPARAM>(window_));
   }
 }
 
-LRESULT CALLBACK TMemoControl::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK TMemoControl::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<TMemoControl*>(GetWindowLongPtrW(window, 0));
   if (message == WM_NCCREATE) {
     self = new TMemoControl(window);

@@ -54,8 +54,8 @@ TMemoControl::Pos TMemoControl::NextPosition(Pos position, bool words) const {
   if (position >= end)
     return position + 1;  // on to the next line
   if (!words) {
-    const bool pair = IsHighSurrogate(text[position]) && position + 1 < end &&
-                      IsLowSurrogate(text[position + 1]);
+    const bool pair =
+        IsHighSurrogate(text[position]) && position + 1 < end && IsLowSurrogate(text[position + 1]);
     return position + (pair ? 2 : 1);
   }
   // The start of the next word: past this word (or these signs), then past the blanks.
@@ -363,9 +363,9 @@ void TMemoControl::ContextMenu(POINT screen) {
   add(kMenuDelete, L"&Удалить", selection);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(kMenuSelectAll, L"Выделить &все", text_.Size() > 0);
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, window_,
-      nullptr));
+  const UINT chosen =
+      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                       screen.x, screen.y, 0, window_, nullptr));
   DestroyMenu(menu);
   switch (chosen) {
     case kMenuUndo:

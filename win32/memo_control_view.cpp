@@ -215,8 +215,8 @@ void TMemoControl::PlaceCaret() {
     SetCaretPos(kLeft + x, kTop + from_top * row_height_);
 }
 
-void TMemoControl::DrawRow(HDC dc, std::wstring_view line, const TLineRows& rows,
-                           std::size_t row, int y, Pos line_start) const {
+void TMemoControl::DrawRow(HDC dc, std::wstring_view line, const TLineRows& rows, std::size_t row,
+                           int y, Pos line_start) const {
   const std::size_t from = rows.Starts[row];
   const std::size_t to = rows.RowEnd(row);
   const int origin = kLeft - rows.X[from];
@@ -266,8 +266,8 @@ void TMemoControl::Draw(HDC target, const RECT& area) {
   GetClientRect(window_, &client);
   // Drawn off the screen first, so that a box drawn many times a second does not flicker.
   HDC dc = CreateCompatibleDC(target);
-  HBITMAP bitmap = CreateCompatibleBitmap(target, std::max(1L, client.right),
-                                          std::max(1L, client.bottom));
+  HBITMAP bitmap =
+      CreateCompatibleBitmap(target, std::max(1L, client.right), std::max(1L, client.bottom));
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
   const bool enabled = IsWindowEnabled(window_) != FALSE;
   FillRect(dc, &client, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));

@@ -48,8 +48,8 @@ std::vector<std::size_t> WrapRows(std::wstring_view line, const std::vector<int>
   std::size_t start = 0;
   while (true) {
     // The furthest end that fits.
-    const auto limit = std::upper_bound(x.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-                                        x.end(), x[start] + width);
+    const auto limit = std::upper_bound(x.begin() + static_cast<std::ptrdiff_t>(start) + 1, x.end(),
+                                        x[start] + width);
     std::size_t end = static_cast<std::size_t>(limit - x.begin()) - 1;
     if (end >= size)
       return starts;
