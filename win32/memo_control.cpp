@@ -45,16 +45,17 @@ TMemoControl::~TMemoControl() {
 }
 
 void TMemoControl::Append(std::wstring_view text) {
-  text_.Append(TMemoText::WithLineFeeds(text));
+  text_.Append(text);
   column_x_ = -1;
   // Drawn by ShowEnd: the run log appends many times between two drawings.
   InvalidateRect(window_, nullptr, FALSE);
 }
 
 void TMemoControl::ShowEnd() {
-  UpdateScrollRange();
+  showing_end_ = true;
+  end_top_ = EndTop();
   SetTop(end_top_);
-  PlaceCaret();
+  showing_end_ = false;
   UpdateWindow(window_);
 }
 
@@ -179,7 +180,10 @@ LRESULT TMemoControl::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       KillTimer(window_, kDragTimer);
       return 0;
     case WM_TIMER:
-      if (wparam == kDragTimer && dragging_ && drag_rows_ != 0) {
+      if (wparam == kScrollBarTimer) {
+        KillTimer(window_, kScrollBarTimer);
+        RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+      } else if (wparam == kDragTimer && dragging_ && drag_rows_ != 0) {
         ScrollRows(drag_rows_);
         POINT point{};
         GetCursorPos(&point);

@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <compare>
 #include <cstddef>
 #include <string_view>
@@ -40,7 +41,7 @@ class TMemoControl {
   HWND Handle() const { return window_; }
   const TMemoText& Text() const { return text_; }
 
-  // Adds the text at the very end (CR LF and a lone CR become line breaks) and puts the caret
+  // Adds text that breaks its lines with line feeds alone at the very end and puts the caret
   // there. Draws nothing yet: ShowEnd does.
   void Append(std::wstring_view text);
   // Brings the end of the text into view and paints the box now, without waiting for the message
@@ -65,6 +66,8 @@ class TMemoControl {
   static constexpr int kRight = 1;
   static constexpr int kTop = 1;
   static constexpr UINT_PTR kDragTimer = 1;
+  static constexpr UINT_PTR kScrollBarTimer = 2;
+  static constexpr std::chrono::milliseconds kScrollBarPace{1000};
 
   explicit TMemoControl(HWND window);
   ~TMemoControl();
@@ -89,7 +92,10 @@ class TMemoControl {
   int RowsFromTop(TRowPos target, int limit) const;
   void SetTop(TRowPos top);
   void ScrollRows(int rows);
+  // The end of the text anew (after a change or a new size), and the view kept within it.
   void UpdateScrollRange();
+  // The scroll bar as the view stands.
+  void UpdateScrollBar();
   void Scrolled(int request);
   void EnsureCaretVisible();
   void PlaceCaret();
@@ -137,6 +143,8 @@ class TMemoControl {
   bool dragging_ = false;
   int drag_rows_ = 0;  // rows that the drag timer scrolls: the pointer above or below the box
   int wheel_rest_ = 0;
+  bool showing_end_ = false;  // within ShowEnd, which the run log calls many times a second
+  std::chrono::steady_clock::time_point scroll_bar_drawn_{};
 };
 
 }  // namespace ern::win32

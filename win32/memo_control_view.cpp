@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 
 #include "win32/memo_control.h"
 
@@ -125,11 +126,7 @@ void TMemoControl::SetTop(TRowPos top) {
     top_ = top;
     InvalidateRect(window_, nullptr, FALSE);
   }
-  SCROLLINFO info{};
-  info.cbSize = sizeof(info);
-  info.fMask = SIF_POS;
-  info.nPos = static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX));
-  SetScrollInfo(window_, SB_VERT, &info, TRUE);
+  UpdateScrollBar();
   PlaceCaret();
 }
 
@@ -140,17 +137,31 @@ void TMemoControl::ScrollRows(int rows) {
 
 void TMemoControl::UpdateScrollRange() {
   end_top_ = EndTop();
+  SetTop(top_);
+}
+
+void TMemoControl::UpdateScrollBar() {
   const int page = RowsInView();
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
-  info.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   info.nMin = 0;
   // The last place of the thumb shows the end of the text.
   info.nMax = static_cast<int>(std::min<std::size_t>(end_top_.line, INT_MAX - page)) + page - 1;
   info.nPage = static_cast<UINT>(page);
-  SetScrollInfo(window_, SB_VERT, &info, TRUE);
-  if (end_top_ < top_)
-    SetTop(end_top_);
+  info.nPos = static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX));
+  // Wine takes 7 to 30 ms to draw a scroll bar, ten times the rest of the box: while the log
+  // comes, the bar is drawn at most every kScrollBarPace, and otherwise as soon as the message
+  // loop runs again.
+  const auto now = std::chrono::steady_clock::now();
+  const bool draw = !showing_end_ || now - scroll_bar_drawn_ >= kScrollBarPace;
+  SetScrollInfo(window_, SB_VERT, &info, draw ? TRUE : FALSE);
+  if (draw) {
+    scroll_bar_drawn_ = now;
+    KillTimer(window_, kScrollBarTimer);
+  } else {
+    SetTimer(window_, kScrollBarTimer, USER_TIMER_MINIMUM, nullptr);
+  }
 }
 
 void TMemoControl::Scrolled(int request) {

@@ -93,11 +93,11 @@ TEST_F(MemoControlTest, DrawsATextAsWindowsEditControlDrawsIt) {
   RECT place{};
   GetWindowRect(memo_, &place);
   MapWindowPoints(nullptr, form_->Handle(), reinterpret_cast<POINT*>(&place), 2);
-  HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                              WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                              place.left, place.top, place.right - place.left,
-                              place.bottom - place.top, form_->Handle(), nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+  HWND edit =
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                      WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                      place.left, place.top, place.right - place.left, place.bottom - place.top,
+                      form_->Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(edit, nullptr);
   SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(form_->Font()), FALSE);
   SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);

@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{L"", 50, {0}}, WrapCase{L"abcde", 50, {0}},
         // After the last blank that fits; blanks at a row's end stand beyond the width.
         WrapCase{L"ab cd ef", 40, {0, 3, 6}}, WrapCase{L"ab cd ef", 50, {0, 6}},
-        WrapCase{L"abcd   ef", 40, {0, 7}},
-        WrapCase{L"abc def", 60, {0, 4}}, WrapCase{L"abc  ", 30, {0}},
+        WrapCase{L"abcd   ef", 40, {0, 7}}, WrapCase{L"abc def", 60, {0, 4}},
+        WrapCase{L"abc  ", 30, {0}},
         // A word wider than the box breaks after the last character that fits.
         WrapCase{L"abcdefghij", 40, {0, 4, 8}}, WrapCase{L"ab cdefghij", 40, {0, 3, 7}},
         // Narrower than one character: one a row.
