@@ -200,6 +200,12 @@ LRESULT TMemoControl::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CONTEXTMENU:
       ContextMenu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       return 0;
+    case WM_GETOBJECT:
+      // Screen readers take the box for an edit control, whose messages it answers: the
+      // accessibility layer's own proxy for edit controls then reads it.
+      if (static_cast<LONG>(lparam) == static_cast<LONG>(OBJID_QUERYCLASSNAMEIDX))
+        return kEditClassIndex;
+      break;
     default:
       break;
   }
@@ -295,6 +301,29 @@ LRESULT TMemoControl::TextMessage(UINT message, WPARAM wparam, LPARAM lparam, bo
       std::copy_n(line.begin(), count, out);
       return static_cast<LRESULT>(count);
     }
+    case EM_POSFROMCHAR: {
+      const Pos position = text_.FromCrLf(static_cast<std::size_t>(wparam));
+      int x = 0;
+      const TRowPos row = RowOfPosition(position, &x);
+      const int from_top = RowsFromTop(row, INT_MAX / 2);
+      const int y = from_top < 0 ? -row_height_ : kTop + from_top * row_height_;
+      return MAKELRESULT(static_cast<WORD>(kLeft + x), static_cast<WORD>(y));
+    }
+    case EM_CHARFROMPOS: {
+      const Pos position = PositionAt({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      return MAKELRESULT(static_cast<WORD>(std::min<std::size_t>(text_.ToCrLf(position), 0xFFFF)),
+                         static_cast<WORD>(std::min<std::size_t>(text_.LineOf(position), 0xFFFF)));
+    }
+    case EM_GETRECT:
+      if (lparam != 0) {
+        RECT* area = reinterpret_cast<RECT*>(lparam);
+        GetClientRect(window_, area);
+        area->left += kLeft;
+        area->top += kTop;
+        area->right -= kRight;
+        area->bottom = kTop + RowsInView() * row_height_;
+      }
+      return 0;
     case EM_SCROLLCARET:
       EnsureCaretVisible();
       return TRUE;

@@ -11,7 +11,8 @@
 // WM_GETTEXT, WM_SETTEXT, WM_GETTEXTLENGTH and the EM_ messages of the text, the selection and
 // the lines in Windows' terms (a line break is CR LF, two positions), except that EM_GETLINECOUNT,
 // EM_LINEINDEX, EM_LINEFROMCHAR and EM_GETFIRSTVISIBLELINE count lines, not the rows they wrap
-// into. It tells its parent of the user's changes with EN_CHANGE.
+// into. It tells its parent of the user's changes with EN_CHANGE, and tells the accessibility
+// layer (screen readers) to read it as an edit control.
 #pragma once
 
 #include <windows.h>
@@ -65,6 +66,8 @@ class TMemoControl {
   static constexpr int kLeft = 1;
   static constexpr int kRight = 1;
   static constexpr int kTop = 1;
+  // What an edit control answers when the accessibility layer asks which standard control it is.
+  static constexpr LRESULT kEditClassIndex = 65536 + 4;
   static constexpr UINT_PTR kDragTimer = 1;
   static constexpr UINT_PTR kScrollBarTimer = 2;
   static constexpr std::chrono::milliseconds kScrollBarPace{1000};

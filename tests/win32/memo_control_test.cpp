@@ -1,6 +1,8 @@
 // Memo1 as the user meets it in the window: drawn as Windows' edit control draws the same text,
 // the caret and the selection by keys and mouse, typing and undo, the clipboard, scrolling, and
 // the edit control's messages.
+#include <oleacc.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -271,6 +273,9 @@ TEST_F(MemoControlTest, AnswersTheEditControlsMessagesOfTextAndLines) {
   EXPECT_EQ(SendMessageW(memo_, EM_LINEINDEX, 3, 0), -1);
   EXPECT_EQ(SendMessageW(memo_, EM_LINELENGTH, 9, 0), 15);
   EXPECT_EQ(SendMessageW(memo_, EM_LINEFROMCHAR, 5, 0), 1);
+  // Places: the start of the second line stands one row down, a pixel in from the frame.
+  EXPECT_EQ(SendMessageW(memo_, EM_POSFROMCHAR, 4, 0), MAKELRESULT(1, 1 + 13));
+  EXPECT_EQ(SendMessageW(memo_, EM_CHARFROMPOS, 0, MAKELPARAM(2, 1 + 13 + 6)), MAKELRESULT(4, 1));
   wchar_t line[16] = {};
   line[0] = 15;
   EXPECT_EQ(SendMessageW(memo_, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 2);
@@ -285,6 +290,40 @@ TEST_F(MemoControlTest, AnswersTheEditControlsMessagesOfTextAndLines) {
   Select(0, 3);
   SendMessageW(memo_, WM_CLEAR, 0, 0);
   EXPECT_EQ(Text(), L"\r\ncd\r\nlong third line");
+}
+
+TEST_F(MemoControlTest, ScreenReadersReadItAsAnEditControl) {
+  SetText(L"Северная : 31150\r\nНайдено АТС: 1");
+  // The accessibility layer as a screen reader calls it (loaded here as a reader loads it).
+  HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+  HMODULE oleaut = LoadLibraryW(L"oleaut32.dll");
+  ASSERT_NE(oleacc, nullptr);
+  ASSERT_NE(oleaut, nullptr);
+  using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+  using FreeString = void(WINAPI*)(BSTR);
+  // Through the type of a function of no arguments, as GetProcAddress gives them all.
+  const auto from_window = reinterpret_cast<FromWindow>(
+      reinterpret_cast<void (*)()>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")));
+  const auto free_string = reinterpret_cast<FreeString>(
+      reinterpret_cast<void (*)()>(GetProcAddress(oleaut, "SysFreeString")));
+  ASSERT_NE(from_window, nullptr);
+  IAccessible* accessible = nullptr;
+  ASSERT_EQ(from_window(memo_, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                        reinterpret_cast<void**>(&accessible)),
+            S_OK);
+  ASSERT_NE(accessible, nullptr);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role{};
+  EXPECT_EQ(accessible->get_accRole(self, &role), S_OK);
+  EXPECT_EQ(role.vt, VT_I4);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+  BSTR value = nullptr;
+  EXPECT_EQ(accessible->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(std::wstring(value != nullptr ? value : L""), Text());
+  free_string(value);
+  accessible->Release();
 }
 
 }  // namespace
