@@ -101,7 +101,8 @@ fresh() {
   sync
 }
 
-# The peak memory of the Windows process running $1 (its Wine loader), in kB.
+# The peak memory of the Windows process running $1 (the program itself, not the desktop that
+# started it), in kB.
 peak_of() {
   local pid
   pid=$(pgrep -n -f "$1" || true)
@@ -125,14 +126,14 @@ sample_window() {
   done
 }
 
-# The longest time between two changes of the picture in the samples $1 up to time $2 (the box).
+# The longest time between two changes of the picture in the samples $1 up to time $2 (the box,
+# which comes right after the last line is drawn).
 longest_still() {
   awk -v end="$2" '
     $1 > end { exit }
     { if ($2 != shown) { if (since != "" && $1 - since > longest) longest = $1 - since
                          since = $1; shown = $2 } }
-    END { if (since != "" && end - since > longest) longest = end - since
-          printf "%.2f", longest }' "$1"
+    END { printf "%.2f", longest }' "$1"
 }
 
 window_run() {  # folder -> "seconds peak_kB longest_still_s"
@@ -151,7 +152,7 @@ window_run() {  # folder -> "seconds peak_kB longest_still_s"
   kill "$sampler" 2>/dev/null || true
   wait "$sampler" 2>/dev/null || true
   sampler=
-  peak=$(peak_of 'win32[/\\]ern.exe')
+  peak=$(peak_of '^[^ ]*win32[/\\]ern\.exe')
   xdotool key Return
   window_gone "$box" 60
   xdotool key alt+F4

@@ -214,7 +214,8 @@ window_run() {
   use_prefix "$arch" "$root/$dir/wine-desktop" x11
   local work
   work=$(mktemp -d)
-  python3 scripts/gen-workfolder.py "$work/window" --exchanges 30 --reports 6 --size 4 \
+  # Long enough (some 25,000 log lines) for an Enter pressed while it works.
+  python3 scripts/gen-workfolder.py "$work/window" --exchanges 30 --reports 6 --size 8 \
     --dates 5 >/dev/null
   cp -r "$work/window" "$work/batch"
   (cd "$work/batch" && "$wine" "$root/$dir/batch/ern-batch.exe" >"$work/batch.log")
