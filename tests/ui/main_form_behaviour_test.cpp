@@ -113,10 +113,9 @@ TEST_F(BehaviourTest, RunTakesItsStepsInOrderAndSwitchesOnlyWhenTheBoxIsClosed) 
 
   // The log is drawn whole before the cursor is given back, and what was typed or clicked during
   // the run is dropped before the box comes.
-  EXPECT_EQ(view_.Events,
-            (std::vector<std::string>{kRunning, "mode item read", "busy on", "log shown",
-                                      "busy off", "input discarded", "info box [ЭРН] Выполнено",
-                                      kDone}));
+  EXPECT_EQ(view_.Events, (std::vector<std::string>{kRunning, "mode item read", "busy on",
+                                                    "log shown", "busy off", "input discarded",
+                                                    "info box [ЭРН] Выполнено", kDone}));
   EXPECT_EQ(controls_in_box, kRunning);
   EXPECT_TRUE(box_flag_in_box);
   EXPECT_FALSE(form_.CompletionBoxShown());
