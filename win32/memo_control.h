@@ -39,7 +39,6 @@ class TMemoControl {
   TMemoControl(const TMemoControl&) = delete;
   TMemoControl& operator=(const TMemoControl&) = delete;
 
-  HWND Handle() const { return window_; }
   const TMemoText& Text() const { return text_; }
 
   // Adds text that breaks its lines with line feeds alone at the very end and puts the caret
@@ -48,10 +47,6 @@ class TMemoControl {
   // Brings the end of the text into view and paints the box now, without waiting for the message
   // loop.
   void ShowEnd();
-
-  // The first line in view, and the whole rows that the box shows.
-  std::size_t TopLine() const { return top_.line; }
-  int RowsInView() const;
 
  private:
   // A row of the text: a line and one of the rows that it wraps into.
@@ -80,7 +75,8 @@ class TMemoControl {
   LRESULT TextMessage(UINT message, WPARAM wparam, LPARAM lparam, bool* handled);
 
   // memo_control_view.cpp: rows, scrolling, the caret's place and drawing.
-  int RowHeight() const { return row_height_; }
+  // The whole rows that the box shows, and the width that its rows wrap at.
+  int RowsInView() const;
   int TextWidth() const;
   TLineRows LayOut(std::size_t line) const;
   std::size_t RowsOf(std::size_t line) const { return LayOut(line).Rows(); }

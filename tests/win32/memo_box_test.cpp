@@ -27,10 +27,10 @@ class MemoBoxTest : public testing::Test {
   win32::TMemoControl* control_ = nullptr;
 };
 
-TEST_F(MemoBoxTest, KeepsEveryLineOfALongRunBeyondTheControlsDefaultLimit) {
+TEST_F(MemoBoxTest, KeepsEveryLineOfALongRunWithTheEndInView) {
   win32::TControlMemoBox box(*control_);
   ui::TMemoLog log(box);
-  constexpr int kLines = 20000;  // some 600,000 characters, far beyond 32,767
+  constexpr int kLines = 20000;  // some 600,000 characters, 18 times an edit control's own limit
   for (int i = 0; i < kLines; ++i)
     log.Append(W("Заменен 3: АТС ") + std::to_string(10000 + i));
   log.ShowAppended();
