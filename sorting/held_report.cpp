@@ -58,7 +58,7 @@ bool THeldReport::ArchiveHoldsThisOne() {
     return false;
   if (TReportIdentity{there->Identity, there->Size} == identity_)
     return true;
-  return content_.has_value() && HoldsContent(archived_, *content_);
+  return !routed_ && content_.has_value() && HoldsContent(archived_, *content_);
 }
 
 bool THeldReport::ArchiveHoldsAnother() {

@@ -28,21 +28,27 @@ class THeldReport {
   const TReportIdentity& Identity() const { return identity_; }
   // The file's size now.
   std::uint64_t Size();
-  // What the run read of it, once it is read to its end.
-  void SetContent(const TReportContent& content) { content_ = content; }
-  // Whether the archive holds another report under this one's name (not this very file, and not
-  // its very bytes): its move would fail. A folder of that name is in the way as well. Raises
-  // IoError, with the archive's path, where the archive cannot be looked at.
+  // What the run read of it, once it is read to its end, and whether its lines changed an output.
+  void SetContent(const TReportContent& content, bool routed) {
+    content_ = content;
+    routed_ = routed;
+  }
+  // Whether the archive holds another report under this one's name: its move would fail. Not
+  // another: this very file, or, for a report that routed no line, its very bytes (a move cut
+  // half-way in an earlier run, in a folder copied since). The same bytes of a report that routed
+  // lines are another delivery of an archived report, whose lines are in the outputs already:
+  // the run ends at it, as at any report whose name the archive holds. A folder of that name is
+  // in the way as well. Raises IoError, with the archive's path, where the archive cannot be
+  // looked at.
   bool ArchiveHoldsAnother();
 
   // Whether the name still holds the very file that was read, and nobody has written it since.
   // Raises IoError for a look that fails otherwise.
   bool Unchanged();
   // Moves it into "ОТЧЕТЫ\Старые\" under its name; false, and nothing moved, where it is no longer
-  // the file that was read (Unchanged). Where the archive holds this report already (this very
-  // file: a move by link and unlink cut in an earlier run; or its very bytes: the same cut in a
-  // folder copied since), only the name in "ОТЧЕТЫ" is left to remove. Raises IoError with the
-  // report's path otherwise, 183 where another report of that name is in the archive.
+  // the file that was read (Unchanged). Where the archive holds this report already (as
+  // ArchiveHoldsAnother tells), only the name in "ОТЧЕТЫ" is left to remove. Raises IoError with
+  // the report's path otherwise, 183 where another report of that name is in the archive.
   bool MoveToArchive();
   // Lets the file go (after its move, or to give it back); nothing where it is let go already.
   void Release();
@@ -57,6 +63,7 @@ class THeldReport {
   std::optional<TPlatformFile> file_;
   TReportIdentity identity_;
   std::optional<TReportContent> content_;
+  bool routed_ = false;
 };
 
 }  // namespace ern

@@ -215,11 +215,11 @@ void TRun::ProcessReport(const std::string& name) {
     return;
   }
   const TReportContent content{report.Size(), hash.Digest()};
-  report.SetContent(content);
+  const bool journaled = journal_.ReportWritten();
+  report.SetContent(content, journaled);
   // The archive holds another report of this name: its move would fail, so the run ends here.
   if (report.ArchiveHoldsAnother())
     throw IoError(winerr::kAlreadyExists, report.Path());
-  const bool journaled = journal_.ReportWritten();
   journal_.EndReport(content);
   batch_.Add(TReadReport{std::move(report), journaled});
   current_.clear();

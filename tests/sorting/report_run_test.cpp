@@ -293,6 +293,26 @@ TEST_F(ReportRun, ReportArchivedHalfWayIsFinished) {
   EXPECT_EQ(ReadBytes(Output("Север")), FileOf({Rec("01.02.2003", "12345", " b")}));
 }
 
+// The archive holds a copy of the very bytes of a pending report (not the same file): for a report
+// without record lines that is a move cut half-way in a folder copied since, and the move is
+// finished; for one with record lines it is another delivery of a report sorted already, and the
+// run ends at it with 183, its lines taken back, as for any report of an archived one's name.
+TEST_F(ReportRun, ArchivedBytesOfAReportWithoutLinesFinishItsMoveButNotOfOneWithLines) {
+  const std::string header = W("ВЕЛТ  Отчет\r\n");
+  WriteBytes(Pending("a.rpt"), header);
+  WriteBytes(Archived("a.rpt"), header);
+  std::vector<std::string> log = Run(Register(kTwoExchanges, 0));
+  EXPECT_EQ(log.back(), "Обработано файлов отчетов: 1");
+  EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Новые", "Старые"}));
+
+  const std::string lines = FileOf({Rec("01.02.2003", "12345", " b")});
+  WriteBytes(Pending("b.rpt"), lines);
+  WriteBytes(Archived("b.rpt"), lines);
+  EXPECT_EQ(FailedRun(Register(kTwoExchanges, 0)), 183);
+  EXPECT_TRUE(Exists(Pending("b.rpt")));
+  EXPECT_FALSE(Exists(Output("Север")));
+}
+
 // The output folder is missing: the key's file can be neither appended to nor created, the
 // first write fails with "file not open", and no line is logged for the key.
 TEST_F(ReportRun, MissingOutputFolderEndsTheRun) {
