@@ -115,8 +115,7 @@ bool TOutputFiles::LetGo(LineFile& line_file, const TKeyFile* file, bool entries
   bool kept = true;
   // A close whose hand-over fails leaves the file open with an empty buffer: the second one
   // releases it.
-  for (int attempt = 0; attempt < 2 && line_file.GetState() != LineFile::State::Closed;
-       ++attempt) {
+  for (int attempt = 0; attempt < 2 && line_file.GetState() != LineFile::State::Closed; ++attempt) {
     IoStatus();
     line_file.CloseFile(TFailure::Status);
     if (IoStatus() != 0 && earlier)

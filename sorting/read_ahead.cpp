@@ -4,8 +4,7 @@
 
 namespace ern {
 
-void TReadAhead::Read(const TKeySearch& search, TOutputFiles& files,
-                      const TTakeEntry& take_entry) {
+void TReadAhead::Read(const TKeySearch& search, TOutputFiles& files, const TTakeEntry& take_entry) {
   done_ = true;
   std::string key;
   std::size_t taken = 0;

@@ -76,7 +76,7 @@ class TReadAhead {
   bool done_ = false;
   std::uint64_t report_ = 0;  // the report under way (TKeyFile::ReadAheadReport)
   std::vector<TLineMet> met_;
-  std::string keys_;         // the keys of the lines met, one after another
+  std::string keys_;        // the keys of the lines met, one after another
   std::size_t routed_ = 0;  // the record lines of the report routed so far
 };
 
