@@ -1,9 +1,10 @@
-// A report read ahead of its routing, once, the first time it finds every slot in use (when the
+// A report read ahead of its routing, once, the first time it finds every slot in use (where a
 // journal needs its entries; TOutputPool::RouteRecord): every file its record lines go to is
-// handed to the caller, which takes its entry, so that one sync of the journal covers them all
-// instead of one sync for each replacement. Each record line met is kept with a hash of the line,
-// its key and its file, so that routing a line met costs neither its key nor a look-up, where the
-// line's hash shows it is the very line (a line that no longer is goes by its own bytes).
+// given to the caller, which takes the file's entry ahead of need, so that one sync of the
+// journal covers them all instead of one sync for each replacement. Each record line met is kept
+// with a hash of the line, its key and its file, so that routing a line met costs neither its key
+// nor a look-up, where the line's hash shows it is the very line (a line that is not goes by its
+// own bytes).
 #pragma once
 
 #include <cstddef>
