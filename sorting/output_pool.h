@@ -1,7 +1,7 @@
 // The output file pool: every record line is appended to "ОТЧЕТЫ\Новые\" + key + ".rpt",
 // through 21 slots; once all slots are in use, a slot chosen at random (DrawRandom with bound 20:
-// slot 20 is never replaced) goes to the new key. Every slot bound to a key appends
-// "Создан " or "Заменен ", its index, ": " and the key to the run log.
+// slot 20 is never replaced) goes to the new key. A slot bound to a key appends "Создан " or
+// "Заменен ", its index, ": " and the key to the run log once the key's first line is written.
 //
 // The pool is the slot policy; the rest is done by its parts, one job each:
 //   TOutputFiles   (output_files.h)   the files of the run by key: opened, set aside, closed;
@@ -21,15 +21,17 @@
 #include "files/run_log.h"
 #include "sorting/batch_files.h"
 #include "sorting/key_file.h"
-#include "sorting/key_name.h"
 #include "sorting/main_state.h"
 #include "sorting/output_files.h"
-#include "sorting/pseudo_random.h"
 #include "sorting/read_ahead.h"
 #include "sorting/report_entries.h"
 #include "sorting/report_journal.h"
 #include "sorting/report_scan.h"
 #include "sorting/sort_keys.h"
+// What the pool's users reach through it: the generator (SetRandomState) and the output path of a
+// key.
+#include "sorting/key_name.h"
+#include "sorting/pseudo_random.h"
 
 namespace ern {
 
