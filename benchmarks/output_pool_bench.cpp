@@ -1,15 +1,20 @@
 // The output file pool: routing a record line whose key holds a slot of a full pool (21 slots,
-// names compared without regard to case), and the replacement of a slot by a key that holds
-// none, in a folder that holds few or 20,000 files.
+// names compared without regard to case), the replacement of a slot by a key that holds none, in
+// a folder that holds few or 20,000 files, and the platform calls a replacement makes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "files/fault_platform.h"
 #include "files/io_error.h"
 #include "sorting/output_pool.h"
+#include "sorting/report_run.h"
 
 namespace ern::bench {
 namespace {
@@ -137,6 +142,127 @@ void BM_NewKey_Disk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NewKey_Disk)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// The platform calls of one slot replacement in a whole run (ern-batch's path, counted through
+// the fault platform: the same on every platform). Two reports of the same 26 dates by date: every
+// replacement of the second report after its first brings back a file the pool replaced in this
+// run. The argument is how many files the process may hold open: 1000 lets the pool set replaced
+// files aside (a replacement then makes no call), 0 makes it close each one, so that the next is
+// reopened at the end the pool left it with: six calls (the slot's buffered line handed over, the
+// close; the open, the file's kind, its size, the seek to its end) and no read of the output file.
+// Counters: the calls of each kind per replacement (mean), the most calls of one replacement
+// beside the report's own reads, and the output files' reads; the run is marked as an error
+// where a replacement makes more than that.
+using Op = TFaultPlatform::Op;
+using Counts = std::array<std::uint64_t, TFaultPlatform::kOpCount>;
+
+class CountedPlatform : public TFaultPlatform {
+ public:
+  explicit CountedPlatform(std::size_t most_open) : most_open_(most_open) {}
+  std::size_t MostOpenFiles() override { return most_open_; }
+  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
+                Handle* out) override {
+    const WinError e = TFaultPlatform::Open(path, access, creation, out);
+    if (e == 0 && (access == TFileAccess::Write || access == TFileAccess::ReadWrite))
+      outputs_.insert(*out);
+    return e;
+  }
+  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
+    OutputReads += outputs_.count(h);
+    return TFaultPlatform::Read(h, buf, size, got);
+  }
+  WinError Close(Handle h) override {
+    outputs_.erase(h);
+    return TFaultPlatform::Close(h);
+  }
+  std::uint64_t OutputReads = 0;
+
+ private:
+  std::size_t most_open_;
+  std::set<Handle> outputs_;
+};
+
+// Notes the platform's counts at every "Заменен" line.
+class ReplacementLog : public TRunLog {
+ public:
+  explicit ReplacementLog(const CountedPlatform& platform) : platform_(platform) {}
+  void Append(std::string_view line) override {
+    static const std::string kReplaced = W("Заменен ");
+    if (line.substr(0, kReplaced.size()) != kReplaced)
+      return;
+    Counts now{};
+    for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op)
+      now[op] = platform_.Calls(static_cast<Op>(op));
+    At.push_back(now);
+    OutputReadsAt.push_back(platform_.OutputReads);
+  }
+  std::vector<Counts> At;
+  std::vector<std::uint64_t> OutputReadsAt;
+
+ private:
+  const CountedPlatform& platform_;
+};
+
+void BM_ReplacementCalls(benchmark::State& state) {
+  const auto most_open = static_cast<std::size_t>(state.range(0));
+  std::string report;
+  for (int day = 1; day <= 26; ++day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d.03.2024", day);
+    report += std::string(date) + " 10:15 0042 11111 x\r\n";
+  }
+  TMainState s;
+  s.SortMode = 1;
+  Counts per_kind{};  // over the replacements measured
+  std::uint64_t most = 0;
+  std::uint64_t output_reads = 0;
+  std::size_t replacements = 0;
+  for (auto _ : state) {
+    TScratchFolder folder;
+    WriteFile("ОТЧЕТЫ/Новые/.keep", "");
+    WriteFile("ОТЧЕТЫ/Старые/.keep", "");
+    WriteFile("ОТЧЕТЫ/a.rpt", report);
+    WriteFile("ОТЧЕТЫ/b.rpt", report);
+    SetRandomState(0);
+    CountedPlatform platform(most_open);
+    ReplacementLog log(platform);
+    {
+      TScopedPlatform use(platform);
+      ProcessReports(s, log);
+    }
+    // The second report's replacements after its first (which reads the report ahead).
+    const std::size_t first = log.At.size() / 2 + 1;
+    for (std::size_t i = first + 1; i < log.At.size(); ++i) {
+      std::uint64_t beside_reads = 0;
+      for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op) {
+        const std::uint64_t calls = log.At[i][op] - log.At[i - 1][op];
+        per_kind[op] += calls;
+        if (op != static_cast<std::size_t>(Op::Read))
+          beside_reads += calls;
+      }
+      const std::uint64_t reads = log.OutputReadsAt[i] - log.OutputReadsAt[i - 1];
+      output_reads += reads;
+      most = std::max(most, beside_reads + reads);
+      ++replacements;
+    }
+  }
+  if (replacements == 0) {
+    state.SkipWithError("no replacement to count");
+    return;
+  }
+  const auto mean = [&](Op op) {
+    return benchmark::Counter(static_cast<double>(per_kind[static_cast<std::size_t>(op)]) /
+                              static_cast<double>(replacements));
+  };
+  for (const Op op : {Op::Write, Op::Close, Op::Open, Op::Kind, Op::Size, Op::Seek, Op::Read})
+    state.counters[TFaultPlatform::OpName(op)] = mean(op);
+  state.counters["most"] = static_cast<double>(most);
+  state.counters["output_reads"] = static_cast<double>(output_reads);
+  const std::uint64_t budget = most_open == 0 ? 6 : 0;
+  if (most > budget || output_reads > 0)
+    state.SkipWithError("a replacement made more platform calls than it needs");
+}
+BENCHMARK(BM_ReplacementCalls)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ern::bench

@@ -1,6 +1,9 @@
-// What a slot replacement costs in platform calls, counted through the fault platform: the same
-// on every platform, since the pool and the text files make the calls. A replaced file that the
-// pool set aside comes back without any; one it had to close is reopened in six.
+// What a slot replacement does to the files, seen in the platform calls it makes (counted through
+// the fault platform: the same on every platform, since the pool and the text files make them).
+// Only what the calls show of the behaviour is checked here: a file set aside is kept open, so
+// that it comes back as the very file with its buffer; where nothing may be set aside, the
+// replaced file is closed before the new key's is opened. How few calls a reopening takes is a
+// matter of speed: BM_ReplacementCalls (benchmarks/output_pool_bench.cpp) reports it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +12,7 @@
 #include <vector>
 
 #include "files/fault_platform.h"
-#include "sorting/output_pool.h"
+#include "sorting/pseudo_random.h"
 #include "sorting/report_run.h"
 #include "tests/sorting/sorting_support.h"
 
@@ -121,6 +124,10 @@ std::uint64_t All(const Counts& calls) {
   return all;
 }
 
+// Set aside means kept open: the file that comes back to a slot is the very file the pool set
+// aside, with its buffer, never closed, opened again or read in between (so nothing another
+// program put under its name meanwhile can take its place). That shows as no platform call at
+// all, neither for setting the slot's file aside nor for bringing the new key's file back.
 TEST(PlatformCalls, AReplacedFileSetAsideComesBackWithoutACall) {
   const SecondReport second = RunTwoReports(1000);
   ASSERT_FALSE(second.Calls.empty());
@@ -133,27 +140,16 @@ TEST(PlatformCalls, AReplacedFileSetAsideComesBackWithoutACall) {
   }
 }
 
-// A process that may hold few files open: every replaced file is closed and reopened.
-TEST(PlatformCalls, AReplacementReopensAFileItClosedWithSixCalls) {
+// A process that may hold few files open: nothing is set aside, and every replacement is what
+// the slot policy says, the replaced slot's file closed (its buffered line handed over) and the
+// new key's opened, one of each; the pool holds no more files open than the 21 slots.
+TEST(PlatformCalls, WithoutRoomAReplacementClosesOneFileAndOpensOne) {
   const SecondReport second = RunTwoReports(0);
   ASSERT_FALSE(second.Calls.empty());
   for (std::size_t i = 0; i < second.Calls.size(); ++i) {
     SCOPED_TRACE("replacement " + std::to_string(i));
-    const Counts& calls = second.Calls[i];
-    // The slot's buffered line handed over and the file closed; the next one opened at its end:
-    // its size as the pool left it, so its last block is not read again.
-    EXPECT_LE(Of(calls, Op::Write), 1u);
-    EXPECT_EQ(Of(calls, Op::Close), 1u);
-    EXPECT_EQ(Of(calls, Op::Open), 1u);
-    EXPECT_EQ(Of(calls, Op::Kind), 1u);
-    EXPECT_EQ(Of(calls, Op::Size), 1u);
-    EXPECT_EQ(Of(calls, Op::Seek), 1u);
-    // The report itself is read 128 bytes at a time, some lines apart; no output file is read.
-    EXPECT_LE(Of(calls, Op::Read), 1u);
-    EXPECT_EQ(second.OutputReads[i], 0u);
-    EXPECT_EQ(All(calls), Of(calls, Op::Write) + Of(calls, Op::Close) + Of(calls, Op::Open) +
-                              Of(calls, Op::Kind) + Of(calls, Op::Size) + Of(calls, Op::Seek) +
-                              Of(calls, Op::Read));
+    EXPECT_EQ(Of(second.Calls[i], Op::Close), 1u);
+    EXPECT_EQ(Of(second.Calls[i], Op::Open), 1u);
   }
 }
 

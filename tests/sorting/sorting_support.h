@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include "files/fault_platform.h"
 #include "files/run_log.h"
 #include "sorting/main_state.h"
 #include "tests/support/work_folder.h"
@@ -60,6 +61,17 @@ inline std::vector<std::string> LogOf(const TMemoryLog& log) {
     lines.push_back(U(line));
   return lines;
 }
+
+// A fault platform that says how many files the process may hold open: the pool sets aside at
+// most (most_open - 128) / 2 of them, none below 130.
+class TMostOpenPlatform : public TFaultPlatform {
+ public:
+  explicit TMostOpenPlatform(std::size_t most_open) : most_open_(most_open) {}
+  std::size_t MostOpenFiles() override { return most_open_; }
+
+ private:
+  std::size_t most_open_;
+};
 
 // The working folder of a run: "ОТЧЕТЫ" with its two subfolders.
 inline void MakeReportFolders() {
