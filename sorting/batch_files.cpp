@@ -17,10 +17,11 @@ void TBatchFiles::Add(const std::vector<TKeyFile*>& files) {
   }
 }
 
-void TBatchFiles::MakeDurable(std::span<const TSlotFile> slots) {
-  if (files_.empty())
+void TBatchFiles::MakeDurable(std::span<const TSlotFile> slots,
+                              std::span<const TPlatform::Handle> along) {
+  if (files_.empty() && along.empty())
     return;
-  std::vector<TPlatform::Handle> held;
+  std::vector<TPlatform::Handle> held(along.begin(), along.end());
   std::vector<std::string> closed;
   // The files the run holds go by their handles; each is then done with.
   for (const TSlotFile& slot : slots) {

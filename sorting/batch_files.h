@@ -25,10 +25,11 @@ class TBatchFiles {
   void Add(const std::vector<TKeyFile*>& files);
   bool Empty() const { return files_.empty(); }
   // Makes every file of the batch durable: first those the slots hold open for writing, in slot
-  // order, then those set aside, then those closed since, in the order the batch met them; the
-  // batch is empty afterwards. Nothing where the batch is empty. Raises IoError (where the
+  // order, then those set aside, then those closed since, in the order the batch met them, and
+  // with them the files open by the handles `along` (the journal); the batch is empty
+  // afterwards. Nothing where the batch is empty and nothing goes along. Raises IoError (where the
   // platform call fails, with "ОТЧЕТЫ\Новые").
-  void MakeDurable(std::span<const TSlotFile> slots);
+  void MakeDurable(std::span<const TSlotFile> slots, std::span<const TPlatform::Handle> along = {});
 
  private:
   std::vector<TKeyFile*> files_;  // in the order the batch met them

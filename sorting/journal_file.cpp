@@ -64,6 +64,13 @@ void TJournalFile::Commit() {
   unsynced_ = false;
 }
 
+std::optional<TPlatform::Handle> TJournalFile::TakeAlong() {
+  if (!unsynced_ || !name_durable_ || !file_.has_value())
+    return std::nullopt;
+  WritePending();
+  return file_->Handle();
+}
+
 void TJournalFile::Remove(bool durably) {
   if (!on_disk_)
     return;

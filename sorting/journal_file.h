@@ -33,6 +33,12 @@ class TJournalFile {
   // every entry appended since the last one. Nothing to do where nothing was appended. Raises
   // IoError as Append does.
   void Commit();
+  // For a flush of many files at once (TPlatform::FlushFiles) that can take the journal along:
+  // writes what was appended and gives the file's handle; none where nothing waits to be made
+  // durable, or where the journal's name is not durable yet (Commit makes it so). Once that flush
+  // has succeeded, TakenAlong says so. Raises IoError as Append does.
+  std::optional<TPlatform::Handle> TakeAlong();
+  void TakenAlong() { unsynced_ = false; }
   // Removes the file; durably, the removal is on the disk before it returns. Raises IoError as
   // Append does.
   void Remove(bool durably);

@@ -203,13 +203,13 @@ void TOutputPool::FinishReport() {
   batch_.Add(entries_.Files());
 }
 
-void TOutputPool::MakeBatchDurable() {
+void TOutputPool::MakeBatchDurable(std::span<const TPlatform::Handle> along) {
   std::array<TBatchFiles::TSlotFile, kSlots> slots{};
   for (int i = 0; i < OutCount; ++i) {
     const auto j = static_cast<std::size_t>(i);
     slots[j] = {&OutFiles[j].File, slot_files_[j]};
   }
-  batch_.MakeDurable(std::span(slots).first(static_cast<std::size_t>(OutCount)));
+  batch_.MakeDurable(std::span(slots).first(static_cast<std::size_t>(OutCount)), along);
 }
 
 void TOutputPool::End() {

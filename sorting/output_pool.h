@@ -65,7 +65,7 @@ class TOutputPool {
   void FinishReport();
   // The batch of reports is about to be archived: every file its reports changed is made
   // durable, in one platform call (TPlatform::FlushFiles). Raises IoError.
-  void MakeBatchDurable();
+  void MakeBatchDurable(std::span<const TPlatform::Handle> along = {});
   // Closes every slot in use, in index order, raising on the first failure; then every file set
   // aside.
   void End();

@@ -260,8 +260,14 @@ void TRun::ArchiveBatch() {
       journal_.BeginBatch();
       return;
     }
-    pool_->MakeBatchDurable();
-    // The recovery knows an archived report by what it held: that is durable before any moves.
+    // The recovery knows an archived report by what it held: the journal's last lines are durable
+    // with the batch's output, in the same call where the platform can (one syncfs on Linux), and
+    // in any case before the first move.
+    const std::optional<TPlatform::Handle> journal = journal_file_.TakeAlong();
+    pool_->MakeBatchDurable(journal.has_value() ? std::span(&*journal, 1)
+                                                : std::span<const TPlatform::Handle>());
+    if (journal.has_value())
+      journal_file_.TakenAlong();
     journal_.Commit();
     std::size_t kept = 0;
     while (kept < reports.size() && reports[kept].Report.Unchanged())
