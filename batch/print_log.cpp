@@ -1,13 +1,22 @@
 #include "batch/print_log.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "batch/console.h"
 #include "files/cp1251.h"
 
 namespace ern::batch {
 
 TPrintLog::TPrintLog(std::FILE* out) : out_(out), every_line_(IsTerminal(out)) {
-  if (!every_line_)
-    flusher_ = std::thread([this] { FlushLater(); });
+  if (every_line_)
+    return;
+  flusher_ = std::thread([this] { FlushLater(); });
+  // The flusher keeps a descriptor table of its own (see FlushLater), taken before the run opens
+  // anything: a copy taken later would hold the run's files, and with them its locks, open.
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return started_; });
 }
 
 TPrintLog::~TPrintLog() {
@@ -49,7 +58,15 @@ void TPrintLog::Flush() {
 }
 
 void TPrintLog::FlushLater() {
+#ifdef __linux__
+  // A descriptor table that two threads share makes every system call on a descriptor take the
+  // kernel's slower, counted way: some tenths of a second over a run's hundreds of thousands of
+  // writes. The flusher takes a copy of its own; the copy names the log's stream as well.
+  unshare(CLONE_FILES);
+#endif
   std::unique_lock<std::mutex> lock(mutex_);
+  started_ = true;
+  wake_.notify_all();
   for (;;) {
     wake_.wait(lock, [this] { return unflushed_ || stopping_; });
     if (stopping_)

@@ -46,6 +46,7 @@ class TPrintLog : public TRunLog {
   std::string text_;  // the line being printed; its memory serves every line
   std::mutex mutex_;
   std::condition_variable wake_;
+  bool started_ = false;    // under mutex_: the flusher runs
   bool unflushed_ = false;  // under mutex_
   bool stopping_ = false;   // under mutex_
   std::thread flusher_;
