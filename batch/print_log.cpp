@@ -23,6 +23,12 @@ void TPrintLog::Append(std::string_view line) {
     Flush();
 }
 
+void PrintError(const std::string& utf8_text) {
+  std::fputs(utf8_text.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 void TPrintLog::Flush() {
   if (std::fflush(out_) != 0)
     failed_ = true;

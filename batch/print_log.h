@@ -38,4 +38,8 @@ class TPrintLog : public TRunLog {
   std::string text_;  // the line being printed; its memory serves every line
 };
 
+// Prints a UTF-8 text and a line feed on standard error at once: an error, as the window's error
+// box shows it.
+void PrintError(const std::string& utf8_text);
+
 }  // namespace ern::batch

@@ -2,6 +2,7 @@
 #   cmake -DERN_SOURCE_ROOT=<source folder> -P cmake/CheckLayering.cmake
 # Every folder includes headers of its own layer and of the layers below only:
 #   files <- exchanges <- sorting <- the front ends (batch/, app/, win32/; the windows share ui/)
+#   and, between sorting and batch, watch/ (the watcher of ern-batch --watch)
 # The libraries' include directories cannot hold this: all sources include "folder/name.h" from
 # the one source folder. A header of a layer above, or of tests/, is reported with its place.
 cmake_minimum_required(VERSION 3.25)
@@ -9,13 +10,14 @@ set(core files exchanges sorting)
 set(allowed_files files)
 set(allowed_exchanges files exchanges)
 set(allowed_sorting ${core})
-set(allowed_batch ${core} batch)
+set(allowed_watch ${core} watch)
+set(allowed_batch ${core} watch batch)
 set(allowed_ui ${core} ui)
 set(allowed_app ${core} ui app)
 set(allowed_win32 ${core} ui win32)
 
 set(violations "")
-foreach(folder files exchanges sorting batch ui app win32)
+foreach(folder files exchanges sorting watch batch ui app win32)
   if(NOT IS_DIRECTORY ${ERN_SOURCE_ROOT}/${folder})
     continue()
   endif()

@@ -1,0 +1,74 @@
+#include "batch/watch_main.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "batch/console.h"
+#include "batch/print_log.h"
+#include "files/cp1251.h"
+#include "files/folders.h"
+#include "watch/clock.h"
+#include "watch/folder_watch.h"
+#include "watch/stop_request.h"
+#include "watch/watcher.h"
+
+namespace ern::batch {
+
+namespace {
+
+// The log on standard output; an error on standard error after every line before it.
+class TPrintedWatchOutput : public watch::TWatchOutput {
+ public:
+  void Append(std::string_view line) override { log_.Append(line); }
+  void Error(std::string_view text) override {
+    log_.Flush();
+    PrintError(cp1251::ToShownUtf8(text));
+  }
+  void Flush() override { log_.Flush(); }
+  bool Failed() const { return log_.Failed(); }
+
+ private:
+  TPrintLog log_{stdout};
+};
+
+}  // namespace
+
+int Watch(const TBatchOptions& options, watch::TStopRequest& stop) {
+  watch::TWatchSettings settings;
+  settings.SortMode = static_cast<std::int32_t>(options.SortMode);
+  settings.Settle = options.Settle;
+  watch::TSystemClock clock;
+  const std::unique_ptr<watch::TFolderWatch> folder = watch::SystemFolderWatch(stop);
+  TPrintedWatchOutput output;
+  {
+    watch::TWatcher watcher(settings, clock, *folder, output);
+    watcher.Run();
+  }
+  output.Flush();
+  if (output.Failed())
+    PrintError("ern-batch: протокол не удалось вывести полностью");
+  return 0;
+}
+
+int WatchMain(const TBatchOptions& options) {
+  // First of all: a stop asked for during the start is not lost.
+  watch::TStopRequest stop;
+  if (IsTerminal(stdout)) {
+#ifdef _WIN32
+    const char* how = "Ctrl+C или Ctrl+Break";
+#else
+    const char* how = "Ctrl+C";
+#endif
+    const std::string line = "ern-batch: отчеты папки «" +
+                             cp1251::ToShownUtf8(WorkingFolderPath()) +
+                             "» обрабатываются по мере поступления; остановка: " + how + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  const int status = Watch(options, stop);
+  stop.Finished();
+  return status;
+}
+
+}  // namespace ern::batch

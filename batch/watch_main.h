@@ -1,0 +1,21 @@
+// ern-batch --watch: the watcher (watch/watcher.h) over the working folder, the current directory.
+// The log goes to standard output as ern-batch prints it, each run headed by the date and time;
+// the errors to standard error, as ern-batch prints them, and the watcher goes on. On a terminal
+// a first line says which folder it watches and how to stop it.
+#pragma once
+
+#include "batch/options.h"
+
+namespace ern::watch {
+class TStopRequest;
+}
+
+namespace ern::batch {
+
+// Watches until a stop is asked for; 0 then.
+int WatchMain(const TBatchOptions& options);
+
+// The same with the stop requests of the caller (the Windows service's), without the first line.
+int Watch(const TBatchOptions& options, watch::TStopRequest& stop);
+
+}  // namespace ern::batch
