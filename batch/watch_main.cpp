@@ -20,27 +20,35 @@ namespace {
 // The log on standard output; an error on standard error after every line before it.
 class TPrintedWatchOutput : public watch::TWatchOutput {
  public:
+  explicit TPrintedWatchOutput(const std::function<void()>& after_flush)
+      : after_flush_(after_flush) {}
   void Append(std::string_view line) override { log_.Append(line); }
   void Error(std::string_view text) override {
     log_.Flush();
     PrintError(cp1251::ToShownUtf8(text));
   }
-  void Flush() override { log_.Flush(); }
+  void Flush() override {
+    log_.Flush();
+    if (after_flush_)
+      after_flush_();
+  }
   bool Failed() const { return log_.Failed(); }
 
  private:
   TPrintLog log_{stdout};
+  const std::function<void()>& after_flush_;
 };
 
 }  // namespace
 
-int Watch(const TBatchOptions& options, watch::TStopRequest& stop) {
+int Watch(const TBatchOptions& options, watch::TStopRequest& stop,
+          const std::function<void()>& after_flush) {
   watch::TWatchSettings settings;
   settings.SortMode = static_cast<std::int32_t>(options.SortMode);
   settings.Settle = options.Settle;
   watch::TSystemClock clock;
   const std::unique_ptr<watch::TFolderWatch> folder = watch::SystemFolderWatch(stop);
-  TPrintedWatchOutput output;
+  TPrintedWatchOutput output(after_flush);
   {
     watch::TWatcher watcher(settings, clock, *folder, output);
     watcher.Run();

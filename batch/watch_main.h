@@ -4,6 +4,8 @@
 // a first line says which folder it watches and how to stop it.
 #pragma once
 
+#include <functional>
+
 #include "batch/options.h"
 
 namespace ern::watch {
@@ -15,7 +17,10 @@ namespace ern::batch {
 // Watches until a stop is asked for; 0 then.
 int WatchMain(const TBatchOptions& options);
 
-// The same with the stop requests of the caller (the Windows service's), without the first line.
-int Watch(const TBatchOptions& options, watch::TStopRequest& stop);
+// The same with the stop requests of the caller (the Windows service's), without the first line;
+// after_flush (may be empty) runs whenever everything said so far has been handed on, the moments
+// between runs where the output may change its file.
+int Watch(const TBatchOptions& options, watch::TStopRequest& stop,
+          const std::function<void()>& after_flush = {});
 
 }  // namespace ern::batch

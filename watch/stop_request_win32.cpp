@@ -11,20 +11,24 @@ namespace {
 // The console's handler runs on a thread of its own, which Windows starts for each event.
 HANDLE stop_event = nullptr;      // set: a stop has been asked for
 HANDLE finished_event = nullptr;  // set: the watcher has ended
-std::atomic<bool>* requested_flag = nullptr;
+std::atomic<std::atomic<bool>*> requested_flag{nullptr};
+
+void Ask() {
+  if (std::atomic<bool>* flag = requested_flag.load())
+    flag->store(true);
+  SetEvent(stop_event);
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      requested_flag->store(true);
-      SetEvent(stop_event);
+      Ask();
       return TRUE;
     case CTRL_CLOSE_EVENT:
       // Windows ends the process once this handler returns (or after its own time limit): the
       // watcher finishes the report under way first.
-      requested_flag->store(true);
-      SetEvent(stop_event);
+      Ask();
       WaitForSingleObject(finished_event, INFINITE);
       return TRUE;
     default:
@@ -54,6 +58,7 @@ TStopRequest::TStopRequest() {
 
 TStopRequest::~TStopRequest() {
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  requested_flag = nullptr;
   Finished();
 }
 
