@@ -47,6 +47,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort > "$work/deb-files"
 cat > "$work/deb-expected" <<'EOF'
 ./usr/bin/ern
 ./usr/bin/ern-batch
+./usr/lib/systemd/system/ern-watch@.service
 ./usr/share/applications/ern.desktop
 ./usr/share/doc/ern/changelog.Debian.gz
 ./usr/share/doc/ern/copyright
@@ -58,7 +59,7 @@ EOF
 diff -u "$work/deb-expected" "$work/deb-files" || fail "the .deb does not hold the expected files"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "  Depends: $depends"
-for library in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
+for library in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins adduser; do
   [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library"
 done
 changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ern/changelog.Debian.gz |
@@ -113,6 +114,14 @@ else
   fi
   echo "  /usr/bin/ern-batch sorted $lines record lines of 4 reports into" \
     "$(find "$work/folder/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
+
+  # The service's unit as systemd reads it (its program and manual page installed), and the
+  # system user it runs as, made by the package.
+  systemd-analyze verify /usr/lib/systemd/system/ern-watch@.service > "$work/verify.txt" 2>&1 ||
+    { cat "$work/verify.txt" >&2; fail "systemd-analyze verify ern-watch@.service"; }
+  [ -z "$(grep -v '^$' "$work/verify.txt")" ] || { cat "$work/verify.txt" >&2; fail "systemd-analyze verify says more"; }
+  getent passwd ern >/dev/null || fail "the package made no system user ern"
+  echo "  ern-watch@.service passes systemd-analyze verify; the system user ern is there"
 
   # The window opens with what the package brought (the Qt platform plugins among it) and stays
   # open until it is ended.
