@@ -22,14 +22,15 @@ struct TRetryMark {
   // the archive holds already fails the report; the staff rename or remove that file).
   WinError ArchiveCode;
   TFileFacts Archive;
-  // The reading of the exchange register (a key that names no valid file may come from a
-  // passport, which the staff then mend).
+  // Where it failed on an output file (a key that names no valid file, which may come from a
+  // passport that the staff then mend): the reading of the exchange register; 0 otherwise.
+  bool ByRegister = false;
   std::uint64_t Register = 0;
 
   bool operator==(const TRetryMark& other) const {
     return ArchiveCode == other.ArchiveCode && Archive.Identity == other.Archive.Identity &&
            Archive.Size == other.Archive.Size && Archive.Modified == other.Archive.Modified &&
-           Register == other.Register;
+           ByRegister == other.ByRegister && Register == other.Register;
   }
 };
 

@@ -67,6 +67,17 @@ std::int32_t CodeOf(const std::exception_ptr& error) {
   }
 }
 
+// Whether an error concerns an output file: its key, and so the register, may be the cause.
+bool AboutAnOutput(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Error& e) {
+    return e.Path().starts_with("ОТЧЕТЫ\\Новые\\"_w);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void TWatcher::TSectionLog::Append(std::string_view line) {
@@ -187,7 +198,7 @@ void TWatcher::LookAtReports(const TFolderChanges& changes) {
       switch (pending_.Seen(entry.Name, facts, now)) {
         case TPendingReports::TSeen::Failed:
           if (const TRetryMark* mark = pending_.RetryMarkOf(entry.Name);
-              mark != nullptr && !(*mark == RetryMarkOf(entry.Name)))
+              mark != nullptr && !(*mark == RetryMarkOf(entry.Name, mark->ByRegister)))
             pending_.Retry(entry.Name, now);
           break;
         case TPendingReports::TSeen::Settled:
@@ -263,7 +274,7 @@ void TWatcher::RunReady() {
         pending_.SettleAgain(failed, now);
         pending_.HeldByWriter(failed, now);
       } else {
-        pending_.Failed(failed, RetryMarkOf(failed));
+        pending_.Failed(failed, RetryMarkOf(failed, AboutAnOutput(error)));
       }
     }
   }
@@ -277,12 +288,13 @@ void TWatcher::RunReady() {
   output_.Flush();
 }
 
-TRetryMark TWatcher::RetryMarkOf(const std::string& name) {
+TRetryMark TWatcher::RetryMarkOf(const std::string& name, bool by_register) {
   TRetryMark mark{};
   mark.ArchiveCode = ActivePlatform().Identify(ArchivedPath(name), &mark.Archive);
   if (mark.ArchiveCode)
     mark.Archive = {};
-  mark.Register = register_reading_;
+  mark.ByRegister = by_register;
+  mark.Register = by_register ? register_reading_ : 0;
   return mark;
 }
 

@@ -82,7 +82,8 @@ class TWatcher {
   void LookAtReports(const TFolderChanges& changes);
   // A run of the reports that are ready.
   void RunReady();
-  TRetryMark RetryMarkOf(const std::string& name);
+  // What a failed report waits for; by_register where the register may mend it.
+  TRetryMark RetryMarkOf(const std::string& name, bool by_register);
   bool MayRun(TTime now) const;
   // Says an error, unless it is the same as the last one of its kind (an error that comes back
   // at every try is said once).

@@ -71,7 +71,7 @@ TEST_F(PendingReportsTest, AFailedReportWaitsForAChange) {
   Look(0s, Facts(10));
   Look(2s, Facts(10));
   reports_.Free("r");
-  const watch::TRetryMark mark{winerr::kSuccess, Facts(5), 1};
+  const watch::TRetryMark mark{winerr::kSuccess, Facts(5), true, 1};
   reports_.Failed("r", mark);
   EXPECT_TRUE(reports_.Ready().empty());
   EXPECT_EQ(reports_.NextLook(), std::nullopt);  // nothing to wake for

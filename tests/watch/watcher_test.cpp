@@ -295,6 +295,23 @@ std::string Passport(std::string_view site) {
   return W("Site=" + std::string(site) + "\r\nCell=50\r\nNumber1=42101\r\n");
 }
 
+// A report the archive holds the name of waits for the archive or for itself: a passport that
+// changes meanwhile does not bring it back (only a failure on an output file might be mended so).
+TEST_F(WatcherTest, AnArchiveCollisionIsNotTriedAgainWhenThePassportsChange) {
+  WriteBytes("ОТЧЕТЫ/Старые/двойник.rpt", ReportOf(Records("01.01.2024", 1)));
+  WriteBytes("ОТЧЕТЫ/двойник.rpt", ReportOf(Records("12.03.2024", 2)));
+  watch_.At(10s, [] {
+    WriteBytes("Северная/pasport.dat", Passport("Северная"));
+    return ExchangesChanged();
+  });
+  watch_.StopAt(3min);
+  Watch();
+
+  EXPECT_EQ(output_.Count("Северная : 42101"), 1) << output_.All();
+  EXPECT_EQ(output_.Count("----- Обработка двойник.rpt"), 1) << output_.All();
+  EXPECT_EQ(output_.Errors.size(), 1u) << output_.All();
+}
+
 // A passport added, changed or mended is read before the next run; a change told that changed
 // no passport reads nothing; a report that failed on a key from the register goes again once the
 // register has been read anew.
