@@ -2,9 +2,10 @@
 """ern-batch --watch from outside: started on a working folder, reports delivered as an hour of
 a working day brings them, compressed into a minute or two, then an idle minute, then a stop.
 
-    scripts/watch-check.py [--short] [--wine WINE] PROGRAM
+    scripts/watch-check.py [--short] [--wine WINE] [--writer WRITER] PROGRAM
 
     PROGRAM       ern-batch (Linux), or ern-batch.exe with --wine (the Wine loader to run it)
+    --writer      the slow writer (default: tests/ern-slow-writer of PROGRAM's build)
     --short       the same timeline in about twenty seconds, a settle time of 0.5 s, five seconds
                   of idling (what scripts/test.sh runs)
     --idle S      seconds of idling measured (default 60; --short: 5)
@@ -154,11 +155,18 @@ def main():
     ap = argparse.ArgumentParser(description="ern-batch --watch from outside.")
     ap.add_argument("program")
     ap.add_argument("--wine")
+    ap.add_argument("--writer")
     ap.add_argument("--short", action="store_true")
     ap.add_argument("--idle", type=float)
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
     program = str(pathlib.Path(a.program).resolve())
+    # The slow writer of the same build: <build>/tests/ern-slow-writer beside <build>/batch/.
+    suffix = ".exe" if program.endswith(".exe") else ""
+    writer = a.writer or str(pathlib.Path(program).parent.parent / "tests" /
+                             ("ern-slow-writer" + suffix))
+    if not os.path.exists(writer):
+        fail("no slow writer %s (the target ern-slow-writer of the build)" % writer)
     settle = 0.5 if a.short else 2.0
     pace = 0.25 if a.short else 1.0  # the timeline's seconds
     idle = a.idle if a.idle is not None else (5.0 if a.short else 60.0)
@@ -211,26 +219,31 @@ def main():
         (folder / REPORTS / before[0].name).write_bytes(data)
         done(before[0].name, data)
 
-        # Written slowly, held open throughout (a modem line), beside everything else.
+        # Written slowly, held open throughout (a modem line), beside everything else: by a
+        # native program, whose open the system's sharing sees (Wine sees only Windows ones).
         slow = before[1]
+        parts = 20
+        hold = 2.5 * pace + settle  # held open after its last part longer than the settle time
+        at(2)
+        writer_args = [writer, os.path.relpath(slow, work),
+                       os.path.relpath(folder / REPORTS / slow.name, work),
+                       str(parts), str(int(500 * pace)), str(int(1000 * hold))]
+        slow_writer = subprocess.Popen([a.wine] + writer_args if a.wine else writer_args,
+                                       stdout=subprocess.PIPE, text=True, cwd=work)
         slow_failure = []
 
-        def write_slowly():
-            data = slow.read_bytes()
-            with open(folder / REPORTS / slow.name, "wb") as out:
-                parts = 20
-                size = len(data) // parts + 1
-                for i in range(parts):
-                    at(2 + i * 0.5)
-                    out.write(data[i * size:(i + 1) * size])
-                    out.flush()
-                at(14)
-                if (folder / REPORTS / ARCHIVE / slow.name).exists():
-                    slow_failure.append("%s was taken while its writer held it open" % slow.name)
-            done(slow.name, data)
+        def watch_slow_writer():
+            if slow_writer.stdout.readline().strip() != "written":
+                slow_failure.append("the slow writer did not write")
+                return
+            time.sleep(hold - 0.5 * pace)
+            if (folder / REPORTS / ARCHIVE / slow.name).exists():
+                slow_failure.append("%s was taken while its writer held it open" % slow.name)
+            slow_writer.wait()
+            done(slow.name, slow.read_bytes())
 
-        writer = threading.Thread(target=write_slowly)
-        writer.start()
+        writer_thread = threading.Thread(target=watch_slow_writer)
+        writer_thread.start()
 
         # Written under another name and renamed in.
         at(4)
@@ -261,7 +274,7 @@ def main():
         colliding = before[5].read_bytes()
         (folder / REPORTS / COLLIDING).write_bytes(colliding)
 
-        writer.join()
+        writer_thread.join()
         if slow_failure:
             fail(slow_failure[0])
         at(15)
@@ -320,7 +333,7 @@ def main():
         fail("exit status %d after the stop\n%s" % (status, err))
     expected_error = "I/O error 183.\nОТЧЕТЫ\\%s\n" % COLLIDING
     if err != expected_error:
-        fail("standard error is not the one error of %s:\n%s" % (COLLIDING, err))
+        fail("standard error is not the one error of %s:\n%s\nthe log:\n%s" % (COLLIDING, err, out))
     if idle_printed:
         fail("printed while idle:\n" + idle_printed)
     if idle_cpu >= 0.1:
