@@ -13,6 +13,8 @@
 #include "batch/print_log.h"
 #include "batch/service.h"
 #include "batch/watch_main.h"
+#include "files/cp1251.h"
+#include "sorting/failure_text.h"
 #include "watch/stop_request.h"
 
 namespace ern::batch {
@@ -110,7 +112,12 @@ void WINAPI ServiceEntry(DWORD /*argc*/, wchar_t** /*argv*/) {
     return;
   }
   Report(SERVICE_RUNNING);
-  const int result = Watch(*service_options, stop, KeepLogShort);
+  int result = static_cast<int>(kRunFailed);
+  try {
+    result = Watch(*service_options, stop, KeepLogShort);
+  } catch (...) {
+    PrintError("ern-batch: " + cp1251::ToShownUtf8(FailureText(std::current_exception())));
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   stop.Finished();

@@ -8,6 +8,7 @@
 #include "batch/print_log.h"
 #include "files/cp1251.h"
 #include "files/folders.h"
+#include "sorting/failure_text.h"
 #include "watch/clock.h"
 #include "watch/folder_watch.h"
 #include "watch/stop_request.h"
@@ -16,6 +17,8 @@
 namespace ern::batch {
 
 namespace {
+
+constexpr int kWatchFailed = 1;
 
 // The log on standard output; an error on standard error after every line before it.
 class TPrintedWatchOutput : public watch::TWatchOutput {
@@ -59,7 +62,9 @@ int Watch(const TBatchOptions& options, watch::TStopRequest& stop,
   return 0;
 }
 
-int WatchMain(const TBatchOptions& options) {
+namespace {
+
+int WatchUntilStopped(const TBatchOptions& options) {
   // First of all: a stop asked for during the start is not lost.
   watch::TStopRequest stop;
   if (IsTerminal(stdout)) {
@@ -77,6 +82,19 @@ int WatchMain(const TBatchOptions& options) {
   const int status = Watch(options, stop);
   stop.Finished();
   return status;
+}
+
+}  // namespace
+
+int WatchMain(const TBatchOptions& options) {
+  try {
+    return WatchUntilStopped(options);
+  } catch (...) {
+    // What the watcher cannot go on after (the stop requests not to be had, no memory): said,
+    // with the status of a failure, which a service manager answers with a restart.
+    PrintError("ern-batch: " + cp1251::ToShownUtf8(FailureText(std::current_exception())));
+    return kWatchFailed;
+  }
 }
 
 }  // namespace ern::batch
