@@ -21,6 +21,12 @@ std::string ReportPath(const std::string& name) {
   return std::string("ОТЧЕТЫ\\"_w) + name;
 }
 
+// The name of the run lock's file in "ОТЧЕТЫ".
+std::string LockName() {
+  const std::string path = RunLockPath();
+  return path.substr(path.rfind('\\') + 1);
+}
+
 std::string ArchivedPath(const std::string& name) {
   return std::string("ОТЧЕТЫ\\Старые\\"_w) + name;
 }
@@ -114,6 +120,9 @@ void TWatcher::Run() {
       next_listing = now + settings_.Listing;
     if (listing || changes.Exchanges || changes.Lost)
       LookAtRegister(listing);
+    // Another run's lock went: the run that waited for it need not wait out its second.
+    if (busy_ && changes.Names.contains(LockName()))
+      runs_blocked_until_ = clock_.Now();
     LookAtReports(changes);
     changes = {};
     const bool ready = !pending_.Ready().empty();
@@ -252,6 +261,7 @@ void TWatcher::RunReady() {
   };
   options.FailedReport = &failed;
   section_.Begin();
+  busy_ = false;
   try {
     // "ОТЧЕТЫ" may have come after the start: its two folders, as a start makes them.
     PrepareReportFolders();
@@ -260,6 +270,8 @@ void TWatcher::RunReady() {
   } catch (const RunBusyError&) {
     // Another run (the window, a scheduled ern-batch) has the folder: its turn, then ours.
     runs_blocked_until_ = clock_.Now() + settings_.BusyRetry;
+    busy_ = true;
+    return;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     const std::string text = FailureText(error);

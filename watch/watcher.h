@@ -100,6 +100,7 @@ class TWatcher {
   bool register_valid_ = false;  // a reading of the register went through
   std::uint64_t register_reading_ = 0;
   TTime runs_blocked_until_{};
+  bool busy_ = false;  // the last run found the folder held by another run
   std::string last_register_error_;
   std::string last_run_error_;
   std::string last_listing_error_;

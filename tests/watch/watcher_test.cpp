@@ -189,6 +189,29 @@ TEST_F(WatcherTest, ARunThatHoldsTheFolderIsWaitedFor) {
   EXPECT_LE(output_.TimeOf("----- Обработка отчет.rpt"), 11000);
 }
 
+// The other run's lock file going (as the system tells it) ends the wait at once.
+TEST_F(WatcherTest, TheLockToldFreeEndsTheWaitForIt) {
+  std::optional<TRunLock> other;
+  watch_.At(1s, [&] {
+    other.emplace();
+    EXPECT_EQ(other->Take(), TRunLock::Outcome::Held);
+    WriteBytes("ОТЧЕТЫ/отчет.rpt", ReportOf(Records("06.03.2024", 5)));
+    return ReportsChanged({"отчет.rpt"});
+  });
+  watch_.At(10500ms, [&] {
+    other.reset();
+    TFolderChanges told;
+    told.Reports = true;
+    told.Names.insert(".lock");
+    return told;
+  });
+  watch_.StopAt(1min);
+  Watch();
+
+  ExpectOutputsHoldOnce({"отчет.rpt"});
+  EXPECT_EQ(output_.TimeOf("----- Обработка отчет.rpt"), 10500);
+}
+
 // Between two of the watcher's runs the folder is free: an ordinary run (the window's button)
 // goes ahead and takes what it finds.
 TEST_F(WatcherTest, AnOrdinaryRunGoesBetweenTheWatchersRuns) {
