@@ -5,7 +5,8 @@
 # - the test programs of each build through ctest under the Wine of its kind (32-bit Wine, wine64),
 #   each program as a few GoogleTest shards (Wine's start costs more than most cases): batch_tests
 #   start ern-batch.exe as a process, win32_tests drive the window in-process without a display;
-# - ern-batch.exe over the sample working folder;
+# - ern-batch.exe over the sample working folder, and the 32-bit one's --watch from outside
+#   (scripts/watch-check.py --short);
 # - ern.exe of each build as a user starts it, in a display of its own (Xvfb) over a generated
 #   working folder: Enter, the completion box awaited and closed with Enter, Alt+F4; its folder
 #   must then equal that of ern-batch.exe over a copy.
@@ -118,6 +119,15 @@ batch_over_sample() {
   rm -rf "$work"
 }
 
+# ern-batch.exe --watch from outside: the short form of scripts/watch-check.py under Wine, with
+# a slow writer that is a Windows program (Wine's sharing sees only those).
+watch_from_outside() {
+  local arch=$1 dir=$2
+  echo "== ern-batch.exe --watch ($arch-bit) from outside"
+  use_prefix "$arch" "$root/$dir/wine-prefix" null
+  python3 scripts/watch-check.py --short --wine "$wine" "$dir/batch/ern-batch.exe"
+}
+
 # Presses Enter in the window just shown (the pointer on the desktop first: keys go to the window
 # under it) and gives the completion box "ЭРН" once it shows, at most $2 seconds later. A window
 # that has just shown may not take a key yet: where no run has begun 10 s after a press (no lock
@@ -201,6 +211,7 @@ run_tests 32 build/win32
 run_tests 64 build/win64
 batch_over_sample 32 build/win32
 batch_over_sample 64 build/win64
+watch_from_outside 32 build/win32
 window_run 32 build/win32
 window_run 64 build/win64
 
