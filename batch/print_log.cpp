@@ -24,9 +24,13 @@ void TPrintLog::Append(std::string_view line) {
 }
 
 void PrintError(const std::string& utf8_text) {
-  std::fputs(utf8_text.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  PrintErrorOn(stderr, utf8_text);
+}
+
+void PrintErrorOn(std::FILE* err, const std::string& utf8_text) {
+  std::fputs(utf8_text.c_str(), err);
+  std::fputc('\n', err);
+  std::fflush(err);
 }
 
 void TPrintLog::Flush() {

@@ -67,30 +67,36 @@ DWORD WINAPI OnControl(DWORD control, DWORD /*type*/, void* /*data*/, void* /*co
   }
 }
 
-// Standard output and standard error into the log file of the working folder, both appending:
-// each stream is flushed before the other writes, so the lines keep their order. A new file
-// begins with the byte order mark, by which Notepad knows UTF-8.
+// The log file of the working folder, appended to; the log and the errors go into it in the
+// order they are said. A new file begins with the byte order mark, by which Notepad knows UTF-8.
+// (A service has no standard streams to reopen: the stream is the program's own.)
+std::FILE* log_file = nullptr;
+
 bool OpenLog() {
-  if (_wfreopen(kLog, L"ab", stdout) == nullptr || _wfreopen(kLog, L"ab", stderr) == nullptr)
+  log_file = _wfopen(kLog, L"ab");
+  if (log_file == nullptr)
     return false;
-  if (_filelengthi64(_fileno(stdout)) == 0) {
-    std::fputs("\xEF\xBB\xBF", stdout);
-    std::fflush(stdout);
+  if (_filelengthi64(_fileno(log_file)) == 0) {
+    std::fputs("\xEF\xBB\xBF", log_file);
+    std::fflush(log_file);
   }
   return true;
 }
 
-// Between runs: a log grown too long becomes the old one, and a new one begins.
+// Between runs: a log grown too long becomes the old one, and a new one begins, in the same
+// stream.
 void KeepLogShort() {
-  if (_filelengthi64(_fileno(stdout)) < kMostLogBytes)
+  if (_filelengthi64(_fileno(log_file)) < kMostLogBytes)
     return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // Open, the file cannot be renamed: the streams let it go first.
-  if (_wfreopen(L"NUL", L"ab", stdout) == nullptr || _wfreopen(L"NUL", L"ab", stderr) == nullptr)
+  std::fflush(log_file);
+  // Open, the file cannot be renamed: the stream lets it go first.
+  if (_wfreopen(L"NUL", L"ab", log_file) == nullptr)
     return;
   MoveFileExW(kLog, kOldLog, MOVEFILE_REPLACE_EXISTING);
-  OpenLog();
+  if (_wfreopen(kLog, L"ab", log_file) != nullptr && _filelengthi64(_fileno(log_file)) == 0) {
+    std::fputs("\xEF\xBB\xBF", log_file);
+    std::fflush(log_file);
+  }
 }
 
 void WINAPI ServiceEntry(DWORD /*argc*/, wchar_t** /*argv*/) {
@@ -114,12 +120,12 @@ void WINAPI ServiceEntry(DWORD /*argc*/, wchar_t** /*argv*/) {
   Report(SERVICE_RUNNING);
   int result = static_cast<int>(kRunFailed);
   try {
-    result = Watch(*service_options, stop, KeepLogShort);
+    result = Watch(*service_options, stop, log_file, log_file, KeepLogShort);
   } catch (...) {
-    PrintError("ern-batch: " + cp1251::ToShownUtf8(FailureText(std::current_exception())));
+    PrintErrorOn(log_file,
+                 "ern-batch: " + cp1251::ToShownUtf8(FailureText(std::current_exception())));
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
+  std::fclose(log_file);
   stop.Finished();
   Report(SERVICE_STOPPED, static_cast<DWORD>(result));
 }

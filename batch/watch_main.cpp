@@ -20,15 +20,15 @@ namespace {
 
 constexpr int kWatchFailed = 1;
 
-// The log on standard output; an error on standard error after every line before it.
+// The log on one stream, an error on another (or the same) after every line before it.
 class TPrintedWatchOutput : public watch::TWatchOutput {
  public:
-  explicit TPrintedWatchOutput(const std::function<void()>& after_flush)
-      : after_flush_(after_flush) {}
+  TPrintedWatchOutput(std::FILE* out, std::FILE* err, const std::function<void()>& after_flush)
+      : log_(out), err_(err), after_flush_(after_flush) {}
   void Append(std::string_view line) override { log_.Append(line); }
   void Error(std::string_view text) override {
     log_.Flush();
-    PrintError(cp1251::ToShownUtf8(text));
+    PrintErrorOn(err_, cp1251::ToShownUtf8(text));
   }
   void Flush() override {
     log_.Flush();
@@ -36,29 +36,31 @@ class TPrintedWatchOutput : public watch::TWatchOutput {
       after_flush_();
   }
   bool Failed() const { return log_.Failed(); }
+  std::FILE* Err() const { return err_; }
 
  private:
-  TPrintLog log_{stdout};
+  TPrintLog log_;
+  std::FILE* err_;
   const std::function<void()>& after_flush_;
 };
 
 }  // namespace
 
-int Watch(const TBatchOptions& options, watch::TStopRequest& stop,
+int Watch(const TBatchOptions& options, watch::TStopRequest& stop, std::FILE* out, std::FILE* err,
           const std::function<void()>& after_flush) {
   watch::TWatchSettings settings;
   settings.SortMode = static_cast<std::int32_t>(options.SortMode);
   settings.Settle = options.Settle;
   watch::TSystemClock clock;
   const std::unique_ptr<watch::TFolderWatch> folder = watch::SystemFolderWatch(stop);
-  TPrintedWatchOutput output(after_flush);
+  TPrintedWatchOutput output(out, err, after_flush);
   {
     watch::TWatcher watcher(settings, clock, *folder, output);
     watcher.Run();
   }
   output.Flush();
   if (output.Failed())
-    PrintError("ern-batch: протокол не удалось вывести полностью");
+    PrintErrorOn(err, "ern-batch: протокол не удалось вывести полностью");
   return 0;
 }
 
@@ -79,7 +81,7 @@ int WatchUntilStopped(const TBatchOptions& options) {
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
   }
-  const int status = Watch(options, stop);
+  const int status = Watch(options, stop, stdout, stderr);
   stop.Finished();
   return status;
 }

@@ -4,6 +4,7 @@
 // a first line says which folder it watches and how to stop it.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include "batch/options.h"
@@ -17,10 +18,11 @@ namespace ern::batch {
 // Watches until a stop is asked for; 0 then.
 int WatchMain(const TBatchOptions& options);
 
-// The same with the stop requests of the caller (the Windows service's), without the first line;
-// after_flush (may be empty) runs whenever everything said so far has been handed on, the moments
-// between runs where the output may change its file.
-int Watch(const TBatchOptions& options, watch::TStopRequest& stop,
+// The same with the stop requests of the caller (the Windows service's), the log on out and the
+// errors on err (both may be one file), without the first line; after_flush (may be empty) runs
+// whenever everything said so far has been handed on, the moments between runs where the
+// output may change its file (the stream staying the same).
+int Watch(const TBatchOptions& options, watch::TStopRequest& stop, std::FILE* out, std::FILE* err,
           const std::function<void()>& after_flush = {});
 
 }  // namespace ern::batch
