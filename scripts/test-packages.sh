@@ -254,12 +254,17 @@ import re, sys
 text = open(sys.argv[1], "rb").read().decode("utf-16")
 text = re.sub(r"\\\r?\n\s*", "", text)  # a value continued over lines
 values = dict(re.findall(r'^"(\w+)"=(.*?)\r?$', text, re.M))
-image = bytes.fromhex(values["ImagePath"].split(":", 1)[1].replace(",", "")).decode("utf-16-le")
-want = {"Start": "dword:00000002", "ObjectName": '"NT AUTHORITY\\\\LocalService"'}
-bad = [k for k, v in want.items() if values.get(k) != v]
-command = '"C:\\Program Files (x86)\\ERN\\ern-batch.exe" --service --mode both "C:\\Служба ЭРН"'
-if image.rstrip("\0") != command:
-    bad.append("ImagePath " + image)
+def value(text):  # a string, written as a string or (expandable) as hex(2) bytes
+    if text.startswith("hex(2):"):
+        return bytes.fromhex(text[7:].replace(",", "")).decode("utf-16-le").rstrip("\0")
+    if text.startswith('"'):
+        return re.sub(r"\\(.)", r"\1", text[1:-1])
+    return text
+want = {"Start": "dword:00000002", "ObjectName": "NT AUTHORITY\\LocalService",
+        "ImagePath": '"C:\\Program Files (x86)\\ERN\\ern-batch.exe" --service --mode both '
+                     '"C:\\Служба ЭРН"'}
+bad = ["%s: %s" % (k, value(values.get(k, ""))) for k, v in want.items()
+       if value(values.get(k, "")) != v]
 if bad:
     print("\n".join(bad), file=sys.stderr)
     sys.exit(1)

@@ -302,9 +302,9 @@ Function WatchPage
   ${EndIf}
   ${NSD_CreateLabel} 0 70u 100% 10u "Рабочая папка:"
   Pop $0
-  ${NSD_CreateDirRequest} 0 82u 80% 12u "$WorkFolder"
+  ${NSD_CreateDirRequest} 0 82u 79% 12u "$WorkFolder"
   Pop $WatchFolderBox
-  ${NSD_CreateBrowseButton} 82% 81u 18% 14u "Обзор..."
+  ${NSD_CreateBrowseButton} 81% 81u 18% 14u "Обзор..."
   Pop $0
   ${NSD_OnClick} $0 WatchBrowse
   nsDialogs::Show
