@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,11 +35,29 @@ QRect Geometry(ui::TControl control) {
   return QRect(place.Left, place.Top, place.Width, place.Height);
 }
 
+// While it lives, every key, click, wheel turn and input method's text that reaches any object of
+// the program is dropped before it is acted on.
+class InputDropper : public QObject {
+ public:
+  InputDropper() { qApp->installEventFilter(this); }
+  ~InputDropper() override { qApp->removeEventFilter(this); }
+  InputDropper(const InputDropper&) = delete;
+  InputDropper& operator=(const InputDropper&) = delete;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    return event->isInputEvent() || event->type() == QEvent::InputMethod;
+  }
+};
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, kWindowFlags) {
   BuildControls();
-  memo_box_.Attach(Memo1);
+  memo_box_.Attach(Memo1, [this] {
+    if (behaviour_.WindowState() == ui::TWindowState::Running)
+      DrawDuringRun();
+  });
   CatchAll([this] { FormCreate(this); });
 }
 
@@ -166,7 +188,21 @@ void TMainForm::ShowBox(const ui::TMessageBox& box) {
   TMessageBoxes::Show(isVisible() ? this : nullptr, QtBox(box));
 }
 
-void TMainForm::DiscardInput() {}
+void TMainForm::DiscardInput() {
+  // What the window system holds for the program, and what it still sends now, is taken and
+  // dropped; paintings and the like that come with it are done.
+  InputDropper dropper;
+  QGuiApplication::sync();
+}
+
+void TMainForm::DrawDuringRun() {
+  // A window restored or uncovered while the run works is drawn again here, at the log's drawing,
+  // not when the run is over. The input waits, and DiscardInput drops it at the end of the run;
+  // what does not wait (sent to the program rather than queued by the window system) is dropped
+  // here.
+  InputDropper dropper;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void TMainForm::CloseWindow() {
   close();

@@ -81,6 +81,9 @@ class TMainForm : public QWidget, private ui::TMainView {
 
   void BuildControls();
   void KeepDefaultButton();
+  // Takes what the window system asks to be drawn, and no input, at the log's drawings during a
+  // run, which otherwise handles no window messages.
+  void DrawDuringRun();
 
   std::array<QRadioButton*, ui::kModeItemCount> mode_items_{};
   QButtonGroup* mode_ids_ = nullptr;

@@ -20,6 +20,8 @@ void TMemoEditBox::AddAtEnd(std::string_view text) {
 
 void TMemoEditBox::ShowEnd() {
   edit_->ShowEnd();
+  if (after_show_)
+    after_show_();
 }
 
 }  // namespace ern

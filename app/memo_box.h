@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "ui/memo_log.h"
 
@@ -12,8 +14,11 @@ class TMemoEdit;
 
 class TMemoEditBox : public ui::TMemoBox {
  public:
-  // The box takes its text box once that is built.
-  void Attach(TMemoEdit* edit) { edit_ = edit; }
+  // The box takes its text box once that is built; after_show runs after each drawing of it.
+  void Attach(TMemoEdit* edit, std::function<void()> after_show = {}) {
+    edit_ = edit;
+    after_show_ = std::move(after_show);
+  }
 
   bool EndsWithEmptyLine() const override;
   bool ChangedSinceAdd() const override;
@@ -22,6 +27,7 @@ class TMemoEditBox : public ui::TMemoBox {
 
  private:
   TMemoEdit* edit_ = nullptr;
+  std::function<void()> after_show_;
   quint64 revision_ = 0;  // the text box's revision after the last AddAtEnd
 };
 

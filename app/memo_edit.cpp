@@ -3,8 +3,11 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "app/memo_accessible.h"
+
 // The text of Memo1 and every change to it: the line index, appending, the user's edits and their
-// undoing. (memo_edit_view.cpp lays out and draws, memo_edit_input.cpp takes keys and mouse.)
+// undoing. (memo_edit_view.cpp lays out, scrolls and draws, memo_edit_input.cpp takes the keys,
+// memo_edit_mouse.cpp the mouse.)
 
 namespace ern {
 
@@ -15,6 +18,7 @@ QString TMemoEdit::WithLineFeeds(QString text) {
 }
 
 TMemoEdit::TMemoEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallMemoAccessibility();
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -22,18 +26,21 @@ TMemoEdit::TMemoEdit(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);
   verticalScrollBar()->setSingleStep(1);
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TMemoEdit::ScrollByAction);
   UpdateScrollRange();
 }
 
 TMemoEdit::~TMemoEdit() = default;
 
 void TMemoEdit::setPlainText(const QString& text) {
+  const QString old = text_;
   text_ = WithLineFeeds(text);
   starts_.assign(1, 0);
   for (qsizetype i = 0; i < text_.size(); ++i) {
     if (text_[i] == u'\n')
       starts_.push_back(i + 1);
   }
+  rows_.Forget();
   caret_ = anchor_ = 0;
   column_x_ = -1;
   undo_.clear();
@@ -43,11 +50,15 @@ void TMemoEdit::setPlainText(const QString& text) {
   ++revision_;
   UpdateScrollRange();
   SetTop({});
+  NotifyMemoTextChanged(*this, 0, old, text_);
+  NotifyCaret();
   emit textChanged();
 }
 
 void TMemoEdit::AppendText(QStringView text) {
   const qsizetype from = text_.size();
+  // The last line may grow.
+  rows_.ForgetLine(LineCount() - 1);
   text_.append(text);
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == u'\n')
@@ -58,6 +69,8 @@ void TMemoEdit::AppendText(QStringView text) {
   ++revision_;
   range_stale_ = true;
   viewport()->update();
+  NotifyMemoTextChanged(*this, from, QStringView(), text);
+  NotifyCaret();
   emit textChanged();
 }
 
@@ -73,8 +86,18 @@ void TMemoEdit::SetCaretPosition(qsizetype position) {
 }
 
 QString TMemoEdit::SelectedText() const {
-  const qsizetype from = std::min(anchor_, caret_);
-  return text_.mid(from, std::max(anchor_, caret_) - from);
+  return text_.mid(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void TMemoEdit::SetSelection(qsizetype anchor, qsizetype caret) {
+  anchor_ = std::clamp<qsizetype>(anchor, 0, text_.size());
+  MoveCaret(std::clamp<qsizetype>(caret, 0, text_.size()), true);
+}
+
+void TMemoEdit::ReplaceText(qsizetype from, qsizetype to, QStringView with) {
+  from = std::clamp<qsizetype>(from, 0, text_.size());
+  to = std::clamp<qsizetype>(to, 0, text_.size());
+  Replace(std::min(from, to), std::max(from, to), WithLineFeeds(with.toString()));
 }
 
 void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record record) {
@@ -83,15 +106,10 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
   Edit edit{from, text_.mid(from, to - from), with.toString()};
   if (record == Record::Undo) {
     redo_.clear();
-    // Letters typed one after the other are undone together.
-    Edit* last = undo_.empty() ? nullptr : &undo_.back();
-    if (last != nullptr && edit.removed.isEmpty() && last->removed.isEmpty() &&
-        edit.inserted.size() == 1 && edit.inserted != u"\n" &&
-        last->from + last->inserted.size() == from && !last->inserted.endsWith(u'\n')) {
-      last->inserted += edit.inserted;
-    } else {
+    // After an undo or a redo the next keystroke starts a step of its own.
+    if (undo_.empty() || !keystrokes_open_ || !MergeKeystroke(undo_.back(), edit))
       undo_.push_back(edit);
-    }
+    keystrokes_open_ = true;
   } else if (record == Record::Redo) {
     redo_.push_back({from, edit.inserted, edit.removed});
   }
@@ -112,6 +130,7 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
       starts_.insert(kept, added.begin(), added.end()) + static_cast<std::ptrdiff_t>(added.size());
   for (auto it = later; it != starts_.end(); ++it)
     *it += shift;
+  rows_.LinesReplaced(first_line, last_line, static_cast<qsizetype>(added.size()) + 1);
   caret_ = anchor_ = from + with.size();
   column_x_ = -1;
   ++revision_;
@@ -119,7 +138,37 @@ void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record r
   EnsureCaretVisible();
   RestartBlink();
   viewport()->update();
+  NotifyMemoTextChanged(*this, from, edit.removed, edit.inserted);
+  NotifyCaret();
   emit textChanged();
+}
+
+bool TMemoEdit::MergeKeystroke(Edit& last, const Edit& edit) {
+  // One character, or one surrogate pair, and no line break.
+  const auto one_character = [](const QString& text) {
+    return (text.size() == 1 && text != u"\n") || (text.size() == 2 && text[0].isHighSurrogate());
+  };
+  if (edit.removed.isEmpty() && one_character(edit.inserted)) {
+    // Typed on after the letters before, also after those that replaced a selection.
+    if (last.inserted.isEmpty() || last.inserted.endsWith(u'\n') ||
+        last.from + last.inserted.size() != edit.from)
+      return false;
+    last.inserted += edit.inserted;
+    return true;
+  }
+  if (edit.inserted.isEmpty() && one_character(edit.removed) && last.inserted.isEmpty() &&
+      !last.removed.contains(u'\n')) {
+    if (edit.from + edit.removed.size() == last.from) {  // Backspace after Backspace
+      last.from = edit.from;
+      last.removed.prepend(edit.removed);
+      return true;
+    }
+    if (edit.from == last.from) {  // Delete after Delete
+      last.removed += edit.removed;
+      return true;
+    }
+  }
+  return false;
 }
 
 void TMemoEdit::Undo() {
@@ -128,6 +177,7 @@ void TMemoEdit::Undo() {
   const Edit edit = undo_.back();
   undo_.pop_back();
   Replace(edit.from, edit.from + edit.inserted.size(), edit.removed, Record::Redo);
+  keystrokes_open_ = false;
 }
 
 void TMemoEdit::Redo() {
@@ -138,10 +188,11 @@ void TMemoEdit::Redo() {
   Replace(edit.from, edit.from + edit.removed.size(), edit.inserted, Record::None);
   // Back on the undo list as it was, not merged with what stands there.
   undo_.push_back(edit);
+  keystrokes_open_ = false;
 }
 
 void TMemoEdit::ReplaceSelection(QStringView with) {
-  Replace(std::min(anchor_, caret_), std::max(anchor_, caret_), with);
+  Replace(SelectionStart(), SelectionEnd(), with);
 }
 
 void TMemoEdit::MoveCaret(qsizetype position, bool select, bool keep_column) {
@@ -153,6 +204,15 @@ void TMemoEdit::MoveCaret(qsizetype position, bool select, bool keep_column) {
   EnsureCaretVisible();
   RestartBlink();
   viewport()->update();
+  NotifyCaret();
+}
+
+void TMemoEdit::NotifyCaret() {
+  // An empty selection that moves with the caret is no change of the selection.
+  const std::pair selection(SelectionStart(), SelectionEnd());
+  const bool was_empty = notified_selection_.first == notified_selection_.second;
+  NotifyMemoCaretMoved(*this, selection != notified_selection_ && (HasSelection() || !was_empty));
+  notified_selection_ = selection;
 }
 
 }  // namespace ern

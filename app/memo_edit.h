@@ -4,16 +4,30 @@
 // costs the same at the millionth line as at the first.
 //
 // Long lines wrap at the width of the box (at a word, or anywhere in a word that does not fit);
-// there is a vertical scroll bar and no horizontal one. The vertical scroll bar counts lines, not
-// rows, so that no line out of view is ever laid out.
+// there is a vertical scroll bar and no horizontal one. The wheel and the scroll bar's arrows move
+// the text by rows, as in a stock text box; the scroll bar counts the rows of the lines laid out so
+// far and one row for each other line (TMemoEditRows), so that no line out of view is ever laid
+// out.
+//
+// As a text box it has the keys, the mouse and the context menu of a stock one (undo and redo,
+// word moves, double and triple clicks, dragging past the edge, the X11 selection and middle-click
+// paste), and an accessibility interface through which a screen reader reads and edits it
+// (memo_accessible.h).
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "app/memo_edit_rows.h"
 
 class QTextLayout;
 
@@ -50,6 +64,36 @@ class TMemoEdit : public QAbstractScrollArea {
   QRect CaretRect() const;
   // The whole rows that the box shows.
   int RowsInView() const;
+  // The position nearest to a point of the viewport.
+  qsizetype PositionAt(QPoint point) const;
+  // The box of the character at the position, in viewport coordinates; empty out of view.
+  QRect CharacterRect(qsizetype position) const;
+  // The row that holds the position: from its first character to the first of the next row (after
+  // the line feed where the row ends its line).
+  std::pair<qsizetype, qsizetype> RowAround(qsizetype position) const;
+  // Scrolls the position's row into view; the caret stays where it is.
+  void ShowPosition(qsizetype position);
+
+  // The user's editing, as the keys, the context menu and a screen reader reach it. Each change
+  // goes on the undo list.
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  void Undo();
+  void Redo();
+  void Cut();
+  void Copy() const;
+  void Paste();
+  void DeleteSelection() { ReplaceSelection(QStringView()); }
+  void SelectAll();
+  // Replaces the text from `from` to `to` (line ends as the box keeps them); the caret goes after
+  // the new text.
+  void ReplaceText(qsizetype from, qsizetype to, QStringView with);
+
+  bool HasSelection() const { return anchor_ != caret_; }
+  qsizetype SelectionStart() const { return std::min(anchor_, caret_); }
+  qsizetype SelectionEnd() const { return std::max(anchor_, caret_); }
+  // Selects from anchor to caret, both kept inside the text; the caret stands at `caret`.
+  void SetSelection(qsizetype anchor, qsizetype caret);
 
  signals:
   void textChanged();
@@ -98,7 +142,6 @@ class TMemoEdit : public QAbstractScrollArea {
   RowPos RowOfPosition(qsizetype position, qreal* x = nullptr) const;
   // The position in a row nearest to x.
   qsizetype PositionInRow(RowPos row, qreal x) const;
-  qsizetype PositionAt(QPoint point) const;
 
   RowPos RowsUp(RowPos from, int rows) const;
   RowPos RowsDown(RowPos from, int rows) const;
@@ -109,6 +152,12 @@ class TMemoEdit : public QAbstractScrollArea {
   int RowsFromTop(RowPos target, int limit) const;
   void SetTop(RowPos top);
   void UpdateScrollRange();
+  // The scroll bar's range and value from the rows known now.
+  void SyncScrollBar();
+  // The scroll bar's arrows, its pages and the wheel move by rows from the top in view.
+  void ScrollByAction(int action);
+  qsizetype RowIndex(RowPos row) const { return rows_.Index({row.line, row.row}); }
+  RowPos RowAtIndex(qsizetype index) const;
   void EnsureCaretVisible();
 
   // A change by the user, as undo and redo take it back and again.
@@ -118,41 +167,67 @@ class TMemoEdit : public QAbstractScrollArea {
     QString inserted;
   };
   enum class Record { Undo, Redo, None };
+  // Keys pressed one after the other are undone together, as in a stock text box: letters typed
+  // on (also over the selection that the first replaced), and characters taken away by Backspace
+  // after Backspace or Delete after Delete; a line break stands alone. True where the edit went
+  // into the last one.
+  static bool MergeKeystroke(Edit& last, const Edit& edit);
 
   // Every change of the text by the user: replaces [from, to) with the text, and records it.
   void Replace(qsizetype from, qsizetype to, QStringView with, Record record = Record::Undo);
-  void Undo();
-  void Redo();
   void ReplaceSelection(QStringView with);
-  void DeleteSelection() { ReplaceSelection(QStringView()); }
-  bool HasSelection() const { return anchor_ != caret_; }
   void MoveCaret(qsizetype position, bool select, bool keep_column = false);
+  // Tells assistive tools where the caret is, and the selection where it changed.
+  void NotifyCaret();
   qsizetype NextPosition(qsizetype position, bool words) const;
   qsizetype PreviousPosition(qsizetype position, bool words) const;
   qsizetype VerticalMove(int rows);
   qsizetype RowStart() const;
   qsizetype RowEnd() const;
-  void SelectWordAt(qsizetype position);
-  void Copy() const;
-  void Paste();
+  // The word at the position, or the character there where it stands in no word.
+  std::pair<qsizetype, qsizetype> WordAround(qsizetype position) const;
+  // The line at the position, with its line feed.
+  std::pair<qsizetype, qsizetype> LineAround(qsizetype position) const;
+  // What a click, a double click or a triple click selects: a place, a word, a line.
+  enum class Unit { Character, Word, Line };
+  std::pair<qsizetype, qsizetype> UnitAround(qsizetype position, Unit unit) const;
+  // Selects from where the mouse went down to the unit under the point.
+  void SelectTo(QPoint point);
+  // The selection becomes the X11 selection, which a middle click pastes elsewhere.
+  void ShareSelection() const;
   void RestartBlink();
 
   QString text_;
   std::vector<qsizetype> starts_{0};  // where each line begins
   quint64 revision_ = 0;
   qsizetype caret_ = 0;
-  qsizetype anchor_ = 0;  // the other end of the selection
-  qreal column_x_ = -1;   // the x that moves up and down keep; -1: the caret's own
+  qsizetype anchor_ = 0;                                // the other end of the selection
+  std::pair<qsizetype, qsizetype> notified_selection_;  // as assistive tools were last told
+  qreal column_x_ = -1;  // the x that moves up and down keep; -1: the caret's own
   qsizetype top_line_ = 0;
   int top_row_ = 0;
   RowPos end_top_;  // EndTop() as of the last UpdateScrollRange
+  // What the layouts found of the rows of the lines, at the width rows_width_.
+  mutable TMemoEditRows rows_;
+  mutable int rows_width_ = 0;
   bool range_stale_ = false;
   bool setting_scroll_ = false;
   bool caret_on_ = false;
   QBasicTimer blink_;
+  // A drag with the left button: what it selects by, the unit where it started, where the mouse
+  // is now, and the timer that scrolls while it stands beyond the top or the bottom.
+  bool selecting_ = false;
+  Unit select_by_ = Unit::Character;
+  std::pair<qsizetype, qsizetype> pressed_unit_;
+  QPoint drag_at_;
+  QBasicTimer drag_scroll_;
+  // The last double click, for a third click to select the line.
+  QElapsedTimer double_click_;
+  QPoint double_click_at_;
   // The user's changes; the log's appending at the end moves none of their positions.
   std::vector<Edit> undo_;
   std::vector<Edit> redo_;
+  bool keystrokes_open_ = true;  // the next keystroke may go into the last edit
 };
 
 }  // namespace ern

@@ -1,30 +1,18 @@
 #include "app/memo_edit.h"
 
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QStyleHints>
 #include <QTextLayout>
 #include <algorithm>
-#include <limits>
 
-// Memo1 and the user: the caret and the selection by keys and mouse, the clipboard, the context
-// menu, input methods and the blinking caret.
+// Memo1 and the keyboard: the caret and the selection by keys, the clipboard, input methods and
+// the blinking caret. (memo_edit_mouse.cpp takes the mouse and the context menu.)
 
 namespace ern {
-
-namespace {
-
-bool IsWordChar(QChar c) {
-  return c.isLetterOrNumber() || c == u'_';
-}
-
-}  // namespace
 
 qsizetype TMemoEdit::NextPosition(qsizetype position, bool words) const {
   const qsizetype line = LineOf(position);
@@ -65,23 +53,17 @@ qsizetype TMemoEdit::RowStart() const {
 
 qsizetype TMemoEdit::RowEnd() const {
   const RowPos row = RowOfPosition(caret_);
-  return PositionInRow(row, std::numeric_limits<qreal>::max() / 4);
-}
-
-void TMemoEdit::SelectWordAt(qsizetype position) {
-  const qsizetype line = LineOf(position);
-  qsizetype from = position;
-  qsizetype to = position;
-  const qsizetype start = LineStart(line);
-  const qsizetype end = LineEnd(line);
-  while (from > start && IsWordChar(text_[from - 1]))
-    --from;
-  while (to < end && IsWordChar(text_[to]))
-    ++to;
-  if (from == to && to < end)
-    ++to;  // no word here: the character itself
-  anchor_ = from;
-  MoveCaret(to, true);
+  const auto layout = LayOut(row.line);
+  const QTextLine text_line = layout->lineAt(row.row);
+  const qsizetype start = LineStart(row.line);
+  if (!text_line.isValid())
+    return start;
+  const qsizetype end = start + text_line.textStart() + text_line.textLength();
+  // A row that wraps at a space ends before the space, as in a stock text box; one that wraps
+  // inside a word ends after its last letter, where the next row starts.
+  if (row.row + 1 < layout->lineCount() && text_line.textLength() > 0 && text_[end - 1].isSpace())
+    return end - 1;
+  return end;
 }
 
 void TMemoEdit::Copy() const {
@@ -89,10 +71,26 @@ void TMemoEdit::Copy() const {
     QGuiApplication::clipboard()->setText(SelectedText());
 }
 
+void TMemoEdit::Cut() {
+  Copy();
+  DeleteSelection();
+}
+
 void TMemoEdit::Paste() {
   const QString text = WithLineFeeds(QGuiApplication::clipboard()->text());
   if (!text.isEmpty())
     ReplaceSelection(text);
+}
+
+void TMemoEdit::SelectAll() {
+  SetSelection(0, text_.size());
+  ShareSelection();
+}
+
+void TMemoEdit::ShareSelection() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 void TMemoEdit::keyPressEvent(QKeyEvent* event) {
@@ -168,6 +166,8 @@ void TMemoEdit::keyPressEvent(QKeyEvent* event) {
         break;
     }
     MoveCaret(to, select, keep_column);
+    if (select)
+      ShareSelection();
     return;
   }
 
@@ -176,13 +176,11 @@ void TMemoEdit::keyPressEvent(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Redo)) {
     Redo();
   } else if (event->matches(QKeySequence::SelectAll)) {
-    anchor_ = 0;
-    MoveCaret(text_.size(), true);
+    SelectAll();
   } else if (event->matches(QKeySequence::Copy)) {
     Copy();
   } else if (event->matches(QKeySequence::Cut)) {
-    Copy();
-    DeleteSelection();
+    Cut();
   } else if (event->matches(QKeySequence::Paste)) {
     Paste();
   } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
@@ -221,54 +219,6 @@ void TMemoEdit::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void TMemoEdit::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton)
-    return;
-  MoveCaret(PositionAt(event->position().toPoint()),
-            event->modifiers().testFlag(Qt::ShiftModifier));
-}
-
-void TMemoEdit::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons().testFlag(Qt::LeftButton))
-    MoveCaret(PositionAt(event->position().toPoint()), true);
-}
-
-void TMemoEdit::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && HasSelection() &&
-      QGuiApplication::clipboard()->supportsSelection())
-    QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
-}
-
-void TMemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    SelectWordAt(PositionAt(event->position().toPoint()));
-}
-
-void TMemoEdit::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  const bool selection = HasSelection();
-  menu.addAction(tr("&Undo"), this, [this] { Undo(); })->setEnabled(!undo_.empty());
-  menu.addSeparator();
-  menu.addAction(tr("Cu&t"), this,
-                 [this] {
-                   Copy();
-                   DeleteSelection();
-                 })
-      ->setEnabled(selection);
-  menu.addAction(tr("&Copy"), this, [this] { Copy(); })->setEnabled(selection);
-  menu.addAction(tr("&Paste"), this, [this] { Paste(); })
-      ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-  menu.addAction(tr("Delete"), this, [this] { DeleteSelection(); })->setEnabled(selection);
-  menu.addSeparator();
-  menu.addAction(tr("Select All"), this,
-                 [this] {
-                   anchor_ = 0;
-                   MoveCaret(text_.size(), true);
-                 })
-      ->setEnabled(!text_.isEmpty());
-  menu.exec(event->globalPos());
-}
-
 void TMemoEdit::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   RestartBlink();
@@ -291,12 +241,15 @@ void TMemoEdit::RestartBlink() {
 }
 
 void TMemoEdit::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != blink_.timerId()) {
+  if (event->timerId() == drag_scroll_.timerId()) {
+    // A drag that stands beyond the top or the bottom goes on selecting, which scrolls.
+    SelectTo(drag_at_);
+  } else if (event->timerId() == blink_.timerId()) {
+    caret_on_ = !caret_on_;
+    viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
+  } else {
     QAbstractScrollArea::timerEvent(event);
-    return;
   }
-  caret_on_ = !caret_on_;
-  viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
 }
 
 void TMemoEdit::inputMethodEvent(QInputMethodEvent* event) {

@@ -1,15 +1,17 @@
 #include "app/memo_edit.h"
 
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 // Memo1 on the screen: only the lines in view are laid out, by rows of the font's height; the
-// scroll bar counts lines.
+// scroll bar counts rows as far as the layouts have seen them.
 
 namespace ern {
 
@@ -51,6 +53,11 @@ std::unique_ptr<QTextLayout> TMemoEdit::LayOut(qsizetype line) const {
     text_line.setPosition(QPointF(0, row * height));
   }
   layout->endLayout();
+  if (rows_width_ != TextWidth()) {
+    rows_.Forget();
+    rows_width_ = TextWidth();
+  }
+  rows_.Learn(line, layout->lineCount());
   return layout;
 }
 
@@ -154,44 +161,142 @@ void TMemoEdit::SetTop(RowPos top) {
   top = std::min(top, end_top_);
   top_line_ = top.line;
   top_row_ = top.row;
-  setting_scroll_ = true;
-  verticalScrollBar()->setValue(
-      static_cast<int>(std::min<qsizetype>(top_line_, std::numeric_limits<int>::max())));
-  setting_scroll_ = false;
+  SyncScrollBar();
   viewport()->update();
 }
 
 void TMemoEdit::UpdateScrollRange() {
   range_stale_ = false;
   end_top_ = EndTop();
+  if (end_top_ < Top()) {
+    top_line_ = end_top_.line;
+    top_row_ = end_top_.row;
+    viewport()->update();
+  }
+  SyncScrollBar();
+}
+
+void TMemoEdit::SyncScrollBar() {
+  rows_.TakeChanged();
+  const auto clamped = [](qsizetype index) {
+    return static_cast<int>(std::min<qsizetype>(index, std::numeric_limits<int>::max()));
+  };
   setting_scroll_ = true;
-  verticalScrollBar()->setRange(
-      0, static_cast<int>(std::min<qsizetype>(end_top_.line, std::numeric_limits<int>::max())));
-  verticalScrollBar()->setPageStep(RowsInView());
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, clamped(RowIndex(end_top_)));
+  bar->setPageStep(RowsInView());
+  bar->setValue(clamped(RowIndex(Top())));
   setting_scroll_ = false;
-  if (end_top_ < Top())
-    SetTop(end_top_);
+}
+
+TMemoEdit::RowPos TMemoEdit::RowAtIndex(qsizetype index) const {
+  const TMemoEditRows::TRow row = rows_.At(index);
+  if (row.Line >= LineCount())
+    return end_top_;
+  return std::min(RowPos{row.Line, row.Row}, end_top_);
+}
+
+void TMemoEdit::ScrollByAction(int action) {
+  const QScrollBar* bar = verticalScrollBar();
+  RowPos top = Top();
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      top = RowsDown(top, 1);
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      top = RowsUp(top, 1);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      top = RowsDown(top, RowsInView());
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      top = RowsUp(top, RowsInView());
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      top = {};
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      top = end_top_;
+      break;
+    case QAbstractSlider::SliderMove: {
+      // The wheel moves the bar by a few rows at most (a page); those are counted from the top
+      // row itself, since the rows of the lines below it may not be known yet. A drag, or a jump
+      // to a place of the bar, names a row by its number.
+      const int rows = bar->sliderPosition() - bar->value();
+      if (bar->isSliderDown() || std::abs(rows) > bar->pageStep())
+        return;
+      top = rows > 0 ? RowsDown(top, rows) : RowsUp(top, -rows);
+      break;
+    }
+    default:
+      return;
+  }
+  SetTop(top);
 }
 
 void TMemoEdit::scrollContentsBy(int /*dx*/, int /*dy*/) {
   if (!setting_scroll_) {
-    // The user moved the scroll bar: its last place shows the end of the text.
+    // The bar was dragged: its value names the row at the top, and its last place shows the end
+    // of the text.
     const QScrollBar* bar = verticalScrollBar();
-    top_line_ = bar->value();
-    top_row_ = bar->value() == bar->maximum() ? end_top_.row : 0;
+    const RowPos top = bar->value() == bar->maximum() ? end_top_ : RowAtIndex(bar->value());
+    top_line_ = top.line;
+    top_row_ = top.row;
   }
   viewport()->update();
 }
 
 void TMemoEdit::EnsureCaretVisible() {
-  const RowPos caret = RowOfPosition(caret_);
-  if (caret < Top()) {
-    SetTop(caret);
+  ShowPosition(caret_);
+}
+
+void TMemoEdit::ShowPosition(qsizetype position) {
+  const RowPos row = RowOfPosition(std::clamp<qsizetype>(position, 0, text_.size()));
+  if (row < Top()) {
+    SetTop(row);
     return;
   }
   const int rows = RowsInView();
-  if (RowsFromTop(caret, rows) >= rows)
-    SetTop(RowsUp(caret, rows - 1));
+  if (RowsFromTop(row, rows) >= rows)
+    SetTop(RowsUp(row, rows - 1));
+}
+
+QRect TMemoEdit::CharacterRect(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  qreal x = 0;
+  const RowPos row = RowOfPosition(position, &x);
+  const int rows = RowsInView() + 1;
+  const int from_top = RowsFromTop(row, rows);
+  if (from_top < 0 || from_top >= rows)
+    return {};
+  // As wide as the character; a line feed and the end of the text as a space.
+  qreal right = x + fontMetrics().horizontalAdvance(u' ');
+  if (position < text_.size() && text_[position] != u'\n') {
+    const auto layout = LayOut(row.line);
+    const QTextLine text_line = layout->lineAt(row.row);
+    if (text_line.isValid()) {
+      const int next = NextPosition(position, false) - LineStart(row.line);
+      right = text_line.cursorToX(next);
+    }
+  }
+  return QRect(kLeft + static_cast<int>(x), kTop + from_top * RowHeight(),
+               std::max(1, static_cast<int>(right - x)), RowHeight());
+}
+
+std::pair<qsizetype, qsizetype> TMemoEdit::RowAround(qsizetype position) const {
+  position = std::clamp<qsizetype>(position, 0, text_.size());
+  const RowPos row = RowOfPosition(position);
+  const qsizetype start = LineStart(row.line);
+  const qsizetype line_end = LineEnd(row.line);
+  const qsizetype after_line = line_end < text_.size() ? line_end + 1 : line_end;
+  const auto layout = LayOut(row.line);
+  const QTextLine text_line = layout->lineAt(row.row);
+  if (!text_line.isValid())
+    return {start, after_line};
+  const qsizetype from = start + text_line.textStart();
+  if (row.row + 1 < layout->lineCount())
+    return {from, from + text_line.textLength()};
+  return {from, after_line};
 }
 
 QRect TMemoEdit::CaretRect() const {
@@ -245,11 +350,17 @@ void TMemoEdit::paintEvent(QPaintEvent* event) {
     }
     y += rows * height;
   }
+  // Lines first laid out here may wrap: the scroll bar takes their rows once the painting is
+  // done.
+  if (rows_.TakeChanged())
+    QMetaObject::invokeMethod(this, &TMemoEdit::SyncScrollBar, Qt::QueuedConnection);
 }
 
 void TMemoEdit::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   const bool at_end = Top() >= end_top_;
+  // At another width the top line may wrap onto fewer rows.
+  top_row_ = std::min(top_row_, RowsOf(top_line_) - 1);
   UpdateScrollRange();
   if (at_end)
     SetTop(end_top_);
@@ -258,6 +369,8 @@ void TMemoEdit::resizeEvent(QResizeEvent* event) {
 void TMemoEdit::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    rows_.Forget();
+    top_row_ = std::min(top_row_, RowsOf(top_line_) - 1);
     UpdateScrollRange();
     viewport()->update();
   }

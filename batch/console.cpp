@@ -72,13 +72,13 @@ void SetUpStreams() {
     if (console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
       std::atexit(GiveBackConsoleCodePage);
   }
-  // The C library writes an unbuffered console stream a byte at a time, and a console shows each
-  // byte of a letter's UTF-8 on its own, as garbage: buffered, each line goes out whole (every
-  // line is flushed).
-  if (out_console)
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-  if (err_console)
-    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+  // The C library leaves both streams unbuffered on any character device, a console or NUL
+  // alike, and then writes them a byte at a time: a console shows each byte of a letter's UTF-8
+  // on its own, as garbage, and a log sent to NUL (as scheduled tasks do) costs a system call a
+  // byte. Buffered, the lines go out whole: on a console each line is flushed (IsTerminal), into
+  // anything else at the log's pace; an error is flushed as it is printed.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }

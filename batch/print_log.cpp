@@ -5,10 +5,20 @@
 
 namespace ern::batch {
 
-TPrintLog::TPrintLog(std::FILE* out)
-    : out_(out), every_line_(IsTerminal(out)), last_flush_(std::chrono::steady_clock::now()) {}
+TPrintLog::TPrintLog(std::FILE* out) : out_(out), every_line_(IsTerminal(out)) {
+  if (!every_line_)
+    flusher_ = std::thread([this] { FlushLater(); });
+}
 
 TPrintLog::~TPrintLog() {
+  if (flusher_.joinable()) {
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    flusher_.join();
+  }
   Flush();
 }
 
@@ -19,8 +29,18 @@ void TPrintLog::Append(std::string_view line) {
   // A log that cannot be written must not end the run half-way: the files on disk matter more.
   if (std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
     failed_ = true;
-  if (every_line_ || std::chrono::steady_clock::now() - last_flush_ >= kFlushEvery)
+  if (every_line_) {
     Flush();
+    return;
+  }
+  bool was_flushed = false;
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    was_flushed = !unflushed_;
+    unflushed_ = true;
+  }
+  if (was_flushed)
+    wake_.notify_one();
 }
 
 void PrintError(const std::string& utf8_text) {
@@ -36,7 +56,21 @@ void PrintErrorOn(std::FILE* err, const std::string& utf8_text) {
 void TPrintLog::Flush() {
   if (std::fflush(out_) != 0)
     failed_ = true;
-  last_flush_ = std::chrono::steady_clock::now();
+}
+
+void TPrintLog::FlushLater() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return unflushed_ || stopping_; });
+    if (stopping_)
+      return;
+    // Lines that follow within the pause go out with this one.
+    wake_.wait_for(lock, kFlushEvery, [this] { return stopping_; });
+    unflushed_ = false;
+    lock.unlock();
+    Flush();
+    lock.lock();
+  }
 }
 
 }  // namespace ern::batch

@@ -6,6 +6,7 @@
 #include "exchanges/parse_number.h"
 #include "exchanges/pasport.h"
 #include "files/folders.h"
+#include "files/io_error.h"
 #include "files/texts.h"
 
 namespace ern {
@@ -47,14 +48,34 @@ void FindExchanges(TExchangeRegister& state, TRunLog& log) {
   }
 }
 
+namespace {
+
+// A folder that bears the passport's name is no passport (its open is refused as access denied).
+bool IsFolder(const std::string& path) {
+  std::uint32_t attributes = 0;
+  return ActivePlatform().Attributes(path, &attributes) == winerr::kSuccess &&
+         (attributes & attr::kFolder) != 0;
+}
+
+}  // namespace
+
 bool LoadPasport(const std::string& folder, TRunLog& log) {
   Pasport = TPasport{};
   const std::string path = folder + "\\pasport.dat";
   // The folder name stands on the first line of the message, the reason on the second.
   const std::string prefix = std::string("Файл паспорта АТС "_w) + folder + ":\n";
 
-  if (!ReadPasport(path, PasportKeys, 3))
+  std::int32_t open_error = 0;
+  if (!ReadPasport(path, PasportKeys, 3, &open_error)) {
+    // A folder without a passport is no exchange, and says nothing. A passport that is there but
+    // cannot be opened (no right to read it, too many open files, a lock, a device error) would
+    // send its exchange's lines to the fallback key without a word: the log names it.
+    if (open_error != IoCode(winerr::kFileNotFound) &&
+        open_error != IoCode(winerr::kPathNotFound) && !IsFolder(path))
+      log.Append(std::string("Файл паспорта АТС "_w) + path + std::string(" не открыт: "_w) +
+                 IoMessage(open_error));
     return false;
+  }
 
   const auto reject = [&](std::string_view message) {
     log.Append(prefix + std::string(message));

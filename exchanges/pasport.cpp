@@ -27,13 +27,17 @@ bool Occurs(std::string_view line, const char* key) {
 
 }  // namespace
 
-bool ReadPasport(const std::string& path, const TPasportKey* keys, std::uint16_t last_index) {
+bool ReadPasport(const std::string& path, const TPasportKey* keys, std::uint16_t last_index,
+                 std::int32_t* open_error) {
   // On an IoError below, the LineFile's destructor releases the file.
   LineFile file;
   // A passport that cannot be opened is an answer, not an error: the folder is no exchange.
   file.OpenRead(path, TFailure::Status);
-  if (IoStatus() != 0)
+  if (const std::int32_t code = IoStatus(); code != 0) {
+    if (open_error != nullptr)
+      *open_error = code;
     return false;
+  }
 
   while (!file.AtEnd()) {
     const std::string line = file.ReadLine();

@@ -27,7 +27,9 @@ extern TPasport Pasport;
 extern const TPasportKey PasportKeys[4];
 
 // Reads a key=value file into the targets of keys[0..last_index]. False when the file cannot be
-// opened (nothing changes); once open, a read or close failure raises IoError.
-bool ReadPasport(const std::string& path, const TPasportKey* keys, std::uint16_t last_index);
+// opened (nothing changes), with the code of the failed open in *open_error where given; once
+// open, a read or close failure raises IoError.
+bool ReadPasport(const std::string& path, const TPasportKey* keys, std::uint16_t last_index,
+                 std::int32_t* open_error = nullptr);
 
 }  // namespace ern

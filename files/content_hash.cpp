@@ -1,5 +1,7 @@
 #include "files/content_hash.h"
 
+#include <cstring>
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -7,6 +9,8 @@ namespace ern {
 
 struct TContentHash::TState {
   XXH3_state_t* xxh = XXH3_createState();
+  char gathered[kBlock];
+  std::size_t fill = 0;
   ~TState() { XXH3_freeState(xxh); }
 };
 
@@ -18,15 +22,31 @@ TContentHash::~TContentHash() = default;
 
 void TContentHash::Reset() {
   XXH3_128bits_reset(state_->xxh);
+  state_->fill = 0;
   bytes_ = 0;
 }
 
+void TContentHash::Drain() const {
+  XXH3_128bits_update(state_->xxh, state_->gathered, state_->fill);
+  state_->fill = 0;
+}
+
 void TContentHash::Add(const char* bytes, std::size_t size) {
-  XXH3_128bits_update(state_->xxh, bytes, size);
   bytes_ += size;
+  TState& s = *state_;
+  if (s.fill + size > kBlock) {
+    Drain();
+    if (size >= kBlock) {
+      XXH3_128bits_update(s.xxh, bytes, size);
+      return;
+    }
+  }
+  std::memcpy(s.gathered + s.fill, bytes, size);
+  s.fill += size;
 }
 
 TContentDigest TContentHash::Digest() const {
+  Drain();
   TContentDigest digest;
   digest.Bytes = bytes_;
   XXH128_canonical_t canonical;

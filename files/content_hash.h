@@ -23,7 +23,8 @@ struct TContentDigest {
   bool HashFromHex(std::string_view text);
 };
 
-// Hashes bytes given in pieces, in order.
+// Hashes bytes given in pieces, in order. The pieces are gathered into blocks first: a report is
+// read 128 bytes at a time, and the hash goes much faster over larger pieces.
 class TContentHash {
  public:
   TContentHash();
@@ -38,6 +39,10 @@ class TContentHash {
   void Reset();
 
  private:
+  static constexpr std::size_t kBlock = 8192;
+  // Hands what is gathered to the hash.
+  void Drain() const;
+
   struct TState;
   std::unique_ptr<TState> state_;
   std::uint64_t bytes_ = 0;

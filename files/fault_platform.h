@@ -17,38 +17,18 @@
 #include <functional>
 
 #include "files/platform.h"
+#include "files/platform_operations.h"
 
 namespace ern {
 
 class TFaultPlatform : public TPlatform {
  public:
-  enum class Op {
-    Open,
-    Read,
-    Write,
-    Size,
-    Seek,
-    Truncate,
-    Kind,
-    Flush,
-    Close,
-    Move,
-    Remove,
-    Attributes,
-    MakeFolder,
-    FlushFolder,
-    FindFirst,
-    FindNext,
-    FindEnd,
-    Hide,
-    TakeLock,
-    ReleaseLock,
-    Identify,
-    FlushFiles,
-    CheckHeld,
-    MoveHeld,
-  };
-  static constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::MoveHeld) + 1;
+#define ERN_OP_NAME(Name, Result, Parameters, Arguments, Kind) Name,
+  enum class Op { ERN_PLATFORM_OPERATIONS(ERN_OP_NAME) };
+#undef ERN_OP_NAME
+#define ERN_OP_ONE(Name, Result, Parameters, Arguments, Kind) +1
+  static constexpr std::size_t kOpCount = 0 ERN_PLATFORM_OPERATIONS(ERN_OP_ONE);
+#undef ERN_OP_ONE
   static const char* OpName(Op op);
 
   using Callback = std::function<void(Op op, std::uint64_t call)>;
@@ -69,45 +49,32 @@ class TFaultPlatform : public TPlatform {
   void Disarm();
 
   // Whether the armed fault or callback has happened.
-  bool Fired() const { return fired_; }
+  bool Fired() const {
+    return fired_;
+  }
   // The operation of the call that fired.
-  Op FiredOp() const { return fired_op_; }
+  Op FiredOp() const {
+    return fired_op_;
+  }
 
-  std::uint64_t Calls() const { return calls_; }
-  std::uint64_t Calls(Op op) const { return per_op_[static_cast<std::size_t>(op)]; }
+  std::uint64_t Calls() const {
+    return calls_;
+  }
+  std::uint64_t Calls(Op op) const {
+    return per_op_[static_cast<std::size_t>(op)];
+  }
   void ResetCounts();
 
-  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                Handle* out) override;
-  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
-  WinError Write(Handle h, const char* buf, std::uint32_t size) override;
-  WinError Size(Handle h, std::uint64_t* size) override;
-  WinError Seek(Handle h, std::uint64_t position) override;
-  WinError Truncate(Handle h) override;
-  WinError Kind(Handle h, TFileKind* kind) override;
-  WinError Flush(Handle h) override;
-  WinError Close(Handle h) override;
-  WinError Move(const std::string& from, const std::string& to) override;
-  WinError Remove(const std::string& path) override;
-  WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, TFileFacts* facts) override;
-  WinError CheckHeld(Handle h, const std::string& path) override;
-  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override;
-  WinError MakeFolder(const std::string& path) override;
-  WinError FlushFolder(const std::string& path) override;
-  WinError FlushFiles(const std::vector<Handle>& open,
-                      const std::vector<std::string>& closed) override;
-  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override;
-  WinError FindNext(FindHandle h, TFolderEntry* next) override;
-  void FindEnd(FindHandle h) override;
-  WinError Hide(const std::string& path) override;
-  WinError TakeLock(const std::string& path, Handle* out) override;
-  WinError ReleaseLock(const std::string& path, Handle h) override;
+  ERN_PLATFORM_OPERATIONS(ERN_PLATFORM_OVERRIDE)
   // Not counted: it touches no file.
-  std::size_t MostOpenFiles() override { return inner_.MostOpenFiles(); }
+  std::size_t MostOpenFiles() override {
+    return inner_.MostOpenFiles();
+  }
 
  protected:
-  TPlatform& Inner() { return inner_; }
+  TPlatform& Inner() {
+    return inner_;
+  }
   // Counts one call of op; gives the code it must fail with, or success.
   WinError Count(Op op);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole runs of the Qt window beside ern-batch on the same working folder: what the window's log
-# costs. Not part of CI; about four minutes with the defaults.
+# costs. Not part of CI; about four minutes with the defaults (ERN_JOBS caps the build's jobs).
 #
 #   scripts/bench-window.sh [--reps N] [--big-size MB] [--no-big] [--work DIR] [--keep]
 #
@@ -48,7 +48,7 @@ done
 build=$repo/build/perf-window
 echo "== build (Release with the window, $build)"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DERN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ern-batch window_run >/dev/null
+cmake --build "$build" -j "${ERN_JOBS:-$(nproc)}" --target ern-batch window_run >/dev/null
 batch=$build/batch/ern-batch
 window=$build/benchmarks/window_run
 

@@ -30,6 +30,7 @@ windows_packages=(
   wine64 wine wine32:i386
   cmake make googletest libxxhash-dev
   xvfb xauth xdotool x11-apps fonts-wine
+  strace  # ern-batch.exe's writes, counted when its log goes to NUL
 )
 # The packages: dpkg-shlibdeps (dpkg-dev) computes the .deb's library dependencies, lintian checks
 # it, makensis (nsis) writes the Windows installer, which is a 32-bit program: under Wine it needs

@@ -10,9 +10,10 @@
 #    resource, the installed ern-batch.exe over a copy of sample/ and, where the sources hold the
 #    window (win32/), ern.exe and its Start-menu shortcut, which opens the window in the working
 #    folder (under Xvfb); the uninstaller with /S leaving nothing but the working folder in use (its
-#    own copy in the temporary folder goes at Wine's next start, which is checked too); a second
-#    installation into a working folder given by /WORKFOLDER=, whose uninstaller takes that
-#    folder away while it is empty;
+#    own copy in the temporary folder goes at Wine's next start, which is checked too); the entry
+#    names its publisher, and a working folder that the installer makes holds ОТЧЕТЫ; a second
+#    installation into a working folder two folders deep given by /WORKFOLDER=, whose uninstaller
+#    takes both folders away while they are empty;
 #  - the zip: the programs in a folder of their own.
 #   scripts/test-packages.sh      (after scripts/package.sh)
 set -euo pipefail
@@ -321,11 +322,11 @@ done
 wine reg export "$key" "$work/key.reg" /reg:32 /y >/dev/null 2>&1 ||
   fail "no entry in the list of installed programs ($key)"
 iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r' > "$work/key.txt"
-for value in '"DisplayName"="ЭРН"' "\"DisplayVersion\"=\"$version\"" \
+for value in '"DisplayName"="ЭРН"' "\"DisplayVersion\"=\"$version\"" '"Publisher"="ERN maintainers"' \
   '"UninstallString"="\"C:\\Program Files (x86)\\ERN\\uninstall.exe\""'; do
   grep -qxF "$value" "$work/key.txt" || { cat "$work/key.txt" >&2; fail "the entry lacks $value"; }
 done
-echo "  installed: $(cd "$programs" && ls | tr '\n' ' '); listed as ЭРН $version"
+echo "  installed: $(cd "$programs" && ls | tr '\n' ' '); listed as ЭРН $version by ERN maintainers"
 
 # The version resource of the installed program: its ProductVersion.
 python3 - "$programs/ern-batch.exe" "$version" <<'PY' || fail "ern-batch.exe: no version resource of $version"
@@ -357,6 +358,7 @@ if [ "$window_sources" -eq 1 ]; then
   [ -f "$programs/ern.exe" ] || fail "not installed: $programs/ern.exe"
   [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
   [ -d "$default_folder" ] || fail "the working folder $default_folder was not made"
+  [ -d "$default_folder/ОТЧЕТЫ" ] || fail "the working folder was made without ОТЧЕТЫ"
   # The shortcut, as a user starts it from the Start menu, opens the window in the working folder:
   # its start creates ОТЧЕТЫ\Новые and ОТЧЕТЫ\Старые there.
   cp -r sample/. "$default_folder/"
@@ -386,12 +388,14 @@ fi
 left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
 [ -z "$left" ] || fail "left after the uninstaller: $left"
 
-# A second installation into a working folder of the user's choice, left empty: the uninstaller
-# takes it away with the rest.
-wine "$setup" /S '/WORKFOLDER=C:\Рабочая папка' || fail "the installer /S /WORKFOLDER= ended with $?"
+# A second installation into a working folder of the user's choice two folders deep, neither of
+# them there yet, left empty: the uninstaller takes both away with ОТЧЕТЫ and the rest.
+wine "$setup" /S '/WORKFOLDER=C:\Рабочая папка\ЭРН 2024' ||
+  fail "the installer /S /WORKFOLDER= ended with $?"
 "$wineserver" -w
 if [ "$window_sources" -eq 1 ]; then
-  [ -d "$drive/Рабочая папка" ] || fail "/WORKFOLDER=: the working folder was not made"
+  [ -d "$drive/Рабочая папка/ЭРН 2024/ОТЧЕТЫ" ] ||
+    fail "/WORKFOLDER=: the working folder was not made with ОТЧЕТЫ"
   [ ! -e "$default_folder" ] || fail "/WORKFOLDER=: the default working folder was made"
 fi
 wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"

@@ -5,11 +5,12 @@
 # - the test programs of each build through ctest under the Wine of its kind (32-bit Wine, wine64),
 #   each program as a few GoogleTest shards (Wine's start costs more than most cases): batch_tests
 #   start ern-batch.exe as a process, win32_tests drive the window in-process without a display;
-# - ern-batch.exe over the sample working folder, and the 32-bit one's --watch from outside
-#   (scripts/watch-check.py --short);
+# - ern-batch.exe over the sample working folder, and with its log sent to NUL; the 32-bit one's
+#   --watch from outside (scripts/watch-check.py --short);
 # - ern.exe of each build as a user starts it, in a display of its own (Xvfb) over a generated
-#   working folder: Enter, the completion box awaited and closed with Enter, Alt+F4; its folder
-#   must then equal that of ern-batch.exe over a copy.
+#   working folder: Enter, another Enter during the run, the completion box awaited, still there a
+#   second later and closed with Enter, Alt+F4; its folder must then equal that of ern-batch.exe
+#   over a copy.
 # scripts/test.sh runs it after the Linux builds.
 #   scripts/test-windows.sh          (ERN_JOBS: parallel jobs, default the number of cores)
 set -euo pipefail
@@ -128,23 +129,78 @@ watch_from_outside() {
   python3 scripts/watch-check.py --short --wine "$wine" "$dir/batch/ern-batch.exe"
 }
 
+# The log sent to NUL, as a scheduled task or a script does (cmd's "> NUL"): NUL is a character
+# device but no console, so the log goes out in blocks at the log's pace as into a file, not a
+# line or a byte at a time. Wine writes NUL as /dev/null: strace counts the writes there. The
+# folder must be sorted as with the log in a file, and the writes be far fewer than the lines.
+batch_to_nul() {
+  local arch=$1 dir=$2
+  echo "== ern-batch.exe ($arch-bit) with its log sent to NUL"
+  use_prefix "$arch" "$root/$dir/wine-prefix" null
+  local work
+  work=$(mktemp -d)
+  python3 scripts/gen-workfolder.py "$work/nul" --exchanges 30 --reports 6 --size 4 --dates 5 \
+    >/dev/null
+  cp -r "$work/nul" "$work/file"
+  (cd "$work/file" && "$wine" "$root/$dir/batch/ern-batch.exe" >"$work/file.log")
+  local program lines writes
+  program="Z:$(tr / '\\' <<<"$root/$dir/batch/ern-batch.exe")"
+  (cd "$work/nul" && strace -f -qq -y -e trace=write -o "$work/strace.txt" \
+    "$wine" cmd /c "$program" '>' NUL)
+  lines=$(wc -l <"$work/file.log")
+  writes=$(grep -c '</dev/null>' "$work/strace.txt" || true)
+  if ! diff -r -q "$work/nul" "$work/file" >/dev/null || [ "$lines" -lt 1000 ] ||
+    [ $((writes * 10)) -ge "$lines" ]; then
+    echo "ern-batch.exe > NUL: $writes writes for $lines log lines, or another folder" >&2
+    return 1
+  fi
+  echo "  $lines log lines in $writes writes"
+  rm -rf "$work"
+}
+
 # Presses Enter in the window just shown (the pointer on the desktop first: keys go to the window
 # under it) and gives the completion box "ЭРН" once it shows, at most $2 seconds later. A window
 # that has just shown may not take a key yet: where no run has begun 10 s after a press (no lock
 # "ОТЧЕТЫ/.lock", nothing in "Старые", no box), Enter is pressed again, twice at most. The run
-# holds the lock throughout, so a press is never repeated into a run under way.
+# holds the lock throughout, so a press is never repeated into a run under way. Once the run is
+# under way, Enter is pressed into it as a clerk does whose log seems to stand still: the window
+# takes no input during a run, and that Enter must not close the box as it opens, so the box must
+# still stand a second after it showed.
 press_until_run() {
-  local folder=$1 seconds=$2 presses=0 waited=0 started=0 box
+  local folder=$1 seconds=$2 presses=0 waited=0 started=0 during=0 ended=0 box
   xdotool mousemove 1 1 && sleep 0.5 && xdotool key Return || return 1
   presses=1
   for _ in $(seq $((seconds * 10))); do
     box=$(xdotool search --onlyvisible --name "^ЭРН\$" 2>/dev/null | head -1 || true)
     if [ -n "$box" ]; then
+      if [ "$during" -eq 0 ]; then
+        echo "the run ended before Enter could be pressed during it" >&2
+        return 1
+      fi
+      sleep 1
+      if ! xdotool search --onlyvisible --name "^ЭРН\$" 2>/dev/null | grep -qx "$box"; then
+        echo "the Enter pressed during the run closed the completion box" >&2
+        return 1
+      fi
       echo "$box"
       return 0
     fi
     if [ -e "$folder/ОТЧЕТЫ/.lock" ] || [ -n "$(ls -A "$folder/ОТЧЕТЫ/Старые" 2>/dev/null)" ]; then
       started=1
+    fi
+    # The press counts where the run still holds its lock after it.
+    if [ "$during" -eq 0 ] && [ -e "$folder/ОТЧЕТЫ/.lock" ]; then
+      xdotool key Return || return 1
+      [ ! -e "$folder/ОТЧЕТЫ/.lock" ] || during=1
+    fi
+    # A run that has ended shows its box at once: one that is not there 10 s later was closed
+    # as it opened.
+    if [ "$during" -eq 1 ] && [ ! -e "$folder/ОТЧЕТЫ/.lock" ]; then
+      ended=$((ended + 1))
+      if [ "$ended" -ge 100 ]; then
+        echo "the run ended and no completion box stands: the Enter pressed during it closed it" >&2
+        return 1
+      fi
     fi
     waited=$((waited + 1))
     if [ "$started" -eq 0 ] && [ "$waited" -ge 100 ] && [ "$presses" -lt 3 ]; then
@@ -160,15 +216,16 @@ press_until_run() {
 }
 
 # ern.exe as a user starts it: the window opens, Enter presses the processing button (the focus is
-# on the mode group), the completion box comes and Enter closes it, Alt+F4 closes the window and
-# the program ends with 0. The folder then equals that of ern-batch.exe over a copy of it.
+# on the mode group), an Enter pressed during the run does nothing, the completion box comes and
+# stays, Enter closes it, Alt+F4 closes the window and the program ends with 0. The folder then equals that of ern-batch.exe over a copy of it.
 window_run() {
   local arch=$1 dir=$2
   echo "== ern.exe ($arch-bit) under Wine in Xvfb against ern-batch.exe"
   use_prefix "$arch" "$root/$dir/wine-desktop" x11
   local work
   work=$(mktemp -d)
-  python3 scripts/gen-workfolder.py "$work/window" --exchanges 30 --reports 6 --size 4 \
+  # Long enough (some 25,000 log lines) for an Enter pressed while it works.
+  python3 scripts/gen-workfolder.py "$work/window" --exchanges 30 --reports 6 --size 8 \
     --dates 5 >/dev/null
   cp -r "$work/window" "$work/batch"
   (cd "$work/batch" && "$wine" "$root/$dir/batch/ern-batch.exe" >"$work/batch.log")
@@ -211,6 +268,8 @@ run_tests 32 build/win32
 run_tests 64 build/win64
 batch_over_sample 32 build/win32
 batch_over_sample 64 build/win64
+batch_to_nul 32 build/win32
+batch_to_nul 64 build/win64
 watch_from_outside 32 build/win32
 window_run 32 build/win32
 window_run 64 build/win64

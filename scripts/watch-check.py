@@ -331,8 +331,9 @@ def main():
     out, err = watcher.out(), watcher.err()
     if status != 0:
         fail("exit status %d after the stop\n%s" % (status, err))
+    # The message and the path, then a line for the clerk; said once.
     expected_error = "I/O error 183.\nОТЧЕТЫ\\%s\n" % COLLIDING
-    if err != expected_error:
+    if not err.startswith(expected_error) or err.count("I/O error") != 1:
         fail("standard error is not the one error of %s:\n%s\nthe log:\n%s" % (COLLIDING, err, out))
     if idle_printed:
         fail("printed while idle:\n" + idle_printed)

@@ -2,6 +2,7 @@
 
 #include "files/io_error.h"
 #include "files/texts.h"
+#include "sorting/report_content.h"
 #include "sorting/report_journal.h"
 
 namespace ern {
@@ -42,13 +43,38 @@ bool THeldReport::MoveToArchive() {
   // The archive holds this very file: a move by link and unlink was cut between the two in an
   // earlier run that changed no output (or the recovery would have finished it). The name in
   // "ОТЧЕТЫ" is all that is left to remove, once the run has let the file go.
-  if (e == winerr::kAlreadyExists && IdentifyReport(archived_) == identity_) {
+  if (e == winerr::kAlreadyExists && ArchiveHoldsThisOne()) {
     Release();
     if (const WinError removed = platform.Remove(path_))
       throw IoError(removed, path_);
     return true;
   }
   throw IoError(e, path_);
+}
+
+bool THeldReport::ArchiveHoldsThisOne() {
+  const std::optional<TFileFacts> there = FactsAt(archived_);
+  if (!there.has_value())
+    return false;
+  if (TReportIdentity{there->Identity, there->Size} == identity_)
+    return true;
+  return content_.has_value() && HoldsContent(archived_, *content_);
+}
+
+bool THeldReport::ArchiveHoldsAnother() {
+  TFileFacts facts;
+  TPlatform& platform = ActivePlatform();
+  const WinError e = platform.Identify(archived_, &facts);
+  if (e == winerr::kSuccess)
+    return !ArchiveHoldsThisOne();
+  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
+    return false;
+  std::uint32_t attributes = 0;
+  if (e == winerr::kAccessDenied &&
+      platform.Attributes(archived_, &attributes) == winerr::kSuccess &&
+      (attributes & attr::kFolder) != 0)
+    return true;
+  throw IoError(e, archived_);
 }
 
 void THeldReport::Release() {

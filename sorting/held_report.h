@@ -28,14 +28,21 @@ class THeldReport {
   const TReportIdentity& Identity() const { return identity_; }
   // The file's size now.
   std::uint64_t Size();
+  // What the run read of it, once it is read to its end.
+  void SetContent(const TReportContent& content) { content_ = content; }
+  // Whether the archive holds another report under this one's name (not this very file, and not
+  // its very bytes): its move would fail. A folder of that name is in the way as well. Raises
+  // IoError, with the archive's path, where the archive cannot be looked at.
+  bool ArchiveHoldsAnother();
 
   // Whether the name still holds the very file that was read, and nobody has written it since.
   // Raises IoError for a look that fails otherwise.
   bool Unchanged();
   // Moves it into "ОТЧЕТЫ\Старые\" under its name; false, and nothing moved, where it is no longer
-  // the file that was read (Unchanged). A half move left by an earlier run (the archive holds
-  // this very file already) is finished. Raises IoError with the report's path otherwise, 183
-  // where another file of that name is in the archive.
+  // the file that was read (Unchanged). Where the archive holds this report already (this very
+  // file: a move by link and unlink cut in an earlier run; or its very bytes: the same cut in a
+  // folder copied since), only the name in "ОТЧЕТЫ" is left to remove. Raises IoError with the
+  // report's path otherwise, 183 where another report of that name is in the archive.
   bool MoveToArchive();
   // Lets the file go (after its move, or to give it back); nothing where it is let go already.
   void Release();
@@ -44,8 +51,12 @@ class THeldReport {
   std::string name_;
   std::string path_;
   std::string archived_;
+  // Whether the archive holds this report under its name: this very file, or its bytes.
+  bool ArchiveHoldsThisOne();
+
   std::optional<TPlatformFile> file_;
   TReportIdentity identity_;
+  std::optional<TReportContent> content_;
 };
 
 }  // namespace ern

@@ -5,7 +5,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "files/content_hash.h"
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "files/platform.h"
@@ -14,6 +13,7 @@
 #include "sorting/journal_file.h"
 #include "sorting/journal_format.h"
 #include "sorting/journal_restore.h"
+#include "sorting/report_content.h"
 #include "sorting/report_journal.h"
 #include "sorting/run_lock.h"
 
@@ -46,44 +46,9 @@ void FlushFolderOrRaise(const std::string& folder) {
     throw IoError(e, folder);
 }
 
-// The facts of the file at path; empty where there is none.
-std::optional<TFileFacts> FactsAt(const std::string& path) {
-  TFileFacts facts;
-  const WinError e = ActivePlatform().Identify(path, &facts);
-  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
-    return std::nullopt;
-  if (e != winerr::kSuccess)
-    throw IoError(e, path);
-  return facts;
-}
-
-// The hash of the first `bytes` bytes of the file at path; empty where it has fewer.
-std::optional<TContentDigest> DigestOf(const std::string& path, std::uint64_t bytes) {
-  TPlatformFile file(path, TFileAccess::Inspect, TFileCreation::OpenExisting);
-  TContentHash hash;
-  std::string block(std::size_t{1} << 16, '\0');
-  while (hash.Bytes() < bytes) {
-    const std::uint64_t left = bytes - hash.Bytes();
-    const auto want =
-        static_cast<std::uint32_t>(left < block.size() ? left : std::uint64_t{block.size()});
-    const std::uint32_t got = file.Read(block.data(), want);
-    if (got == 0)
-      return std::nullopt;
-    hash.Add(block.data(), got);
-  }
-  return hash.Digest();
-}
-
-// Whether the file at path holds the report as the run read it: its size, and the hash of the
-// bytes read. The same file as the run opened, of that size, needs no reading (a report cannot
-// be written while the run holds it).
+// Whether the file at path holds the report as the run read it.
 bool HoldsTheContent(const std::string& path, const TJournalReport& report) {
-  const std::optional<TFileFacts> facts = FactsAt(path);
-  if (!facts.has_value() || facts->Size != report.Content->Size)
-    return false;
-  if (facts->Identity == report.Identity.File)
-    return true;
-  return DigestOf(path, report.Content->Read.Bytes) == report.Content->Read;
+  return HoldsContent(path, *report.Content, &report.Identity.File);
 }
 
 // A report whose lines stay: it belongs in "Старые". Where it still stands in "ОТЧЕТЫ" (a power

@@ -6,17 +6,15 @@
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "sorting/journal_restore.h"
+#include "sorting/report_content.h"
 
 namespace ern {
 
 std::optional<TReportIdentity> IdentifyReport(const std::string& path) {
-  TFileFacts facts;
-  const WinError e = ActivePlatform().Identify(path, &facts);
-  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
+  const std::optional<TFileFacts> facts = FactsAt(path);
+  if (!facts.has_value())
     return std::nullopt;
-  if (e != winerr::kSuccess)
-    throw IoError(e, path);
-  return TReportIdentity{facts.Identity, facts.Size};
+  return TReportIdentity{facts->Identity, facts->Size};
 }
 
 void TReportJournal::BeginBatch() {

@@ -61,25 +61,6 @@ class TBatch {
   std::chrono::steady_clock::time_point start_;
 };
 
-// Whether the archive holds another file under the report's name: its move would fail, so the
-// run ends at the report, as it would at its move. A folder of that name is in the way as well;
-// an archive that cannot be looked at ends the run with its own error.
-bool ArchiveHoldsAnother(THeldReport& report) {
-  TFileFacts facts;
-  TPlatform& platform = ActivePlatform();
-  const WinError e = platform.Identify(report.ArchivedPath(), &facts);
-  if (e == winerr::kSuccess)
-    return TReportIdentity{facts.Identity, facts.Size} != report.Identity();
-  if (e == winerr::kFileNotFound || e == winerr::kPathNotFound)
-    return false;
-  std::uint32_t attributes = 0;
-  if (e == winerr::kAccessDenied &&
-      platform.Attributes(report.ArchivedPath(), &attributes) == winerr::kSuccess &&
-      (attributes & attr::kFolder) != 0)
-    return true;
-  throw IoError(e, report.ArchivedPath());
-}
-
 // A listing of "ОТЧЕТЫ" that fails is no empty folder: the reports in it would stay pending
 // unseen.
 void RaiseUnlessEnd(WinError code) {
@@ -233,10 +214,13 @@ void TRun::ProcessReport(const std::string& name) {
     current_.clear();
     return;
   }
-  if (ArchiveHoldsAnother(report))
+  const TReportContent content{report.Size(), hash.Digest()};
+  report.SetContent(content);
+  // The archive holds another report of this name: its move would fail, so the run ends here.
+  if (report.ArchiveHoldsAnother())
     throw IoError(winerr::kAlreadyExists, report.Path());
   const bool journaled = journal_.ReportWritten();
-  journal_.EndReport(TReportContent{report.Size(), hash.Digest()});
+  journal_.EndReport(content);
   batch_.Add(TReadReport{std::move(report), journaled});
   current_.clear();
 }
@@ -329,28 +313,18 @@ void TRun::ArchiveBatch() {
 
 void TRun::CleanUpAfterError() {
   const std::string failed = current_;
-  if (!pool_->CloseQuietly()) {
-    // Lines of the reports before it may be missing from their files: none of the batch can be
-    // archived, and the recovery takes it back whole (or the next start does).
-    batch_.Clear();
-    journal_.Release();
-    try {
-      RecoverReports(log_);
-    } catch (...) {
-    }
-    return;
-  }
+  // Where lines of the reports before it may be missing from their files (a hand-over of their
+  // buffered bytes failed), or its files could not all be put back from its own entries (they may
+  // ask for bytes that a failed write never put on the disk), none of the batch can be archived:
+  // the recovery takes it back whole, from the entries of its first reports, which only cut files
+  // and give back what the run took (or the next start does, where that fails too).
   bool put_back = false;
-  if (!journal_.TakeBackReport(&put_back)) {
-    // Its files could not all be put back from its own entries (they may ask for bytes that a
-    // failed write never put on the disk): the batch goes back whole from the entries of its
-    // first reports, which only cut files and give back what the run took.
+  if (!pool_->CloseQuietly() || !journal_.TakeBackReport(&put_back)) {
     batch_.Clear();
     journal_.Release();
     try {
       RecoverReports(log_);
     } catch (...) {
-      // The journal stays for the next start.
     }
     return;
   }

@@ -34,7 +34,8 @@ void TMemoLog::ShowAppended() {
   // Counted from the end of the drawing, so that a slow display costs a share of the run, not
   // the whole of it; the share stays small where the drawing grows slow.
   shown_ = now_();
-  wait_ = std::max<Clock::duration>(kShowInterval, (shown_ - started) * kShowCostFactor);
+  wait_ = std::clamp<Clock::duration>((shown_ - started) * kShowCostFactor, kShowInterval,
+                                      kLongestWait);
 }
 
 }  // namespace ern::ui

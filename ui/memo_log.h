@@ -35,9 +35,14 @@ class TMemoLog : public TRunLog {
   // The box is drawn at most once per interval while lines come, and once at the end.
   static constexpr std::chrono::milliseconds kShowInterval{40};
   // A box that takes longer to take its lines and draw them (a text box whose cost grows with
-  // its text, as Windows' edit control under Wine) waits this many times that long before the
-  // next drawing: the log then costs at most about a twentieth of a run however long it grows.
+  // its text or with the lines it takes at once, a display that draws slowly) waits this many
+  // times that long before the next drawing: the log then costs at most about a twentieth of a
+  // run...
   static constexpr int kShowCostFactor = 19;
+  // ...but never longer than this, so that the log still moves several times a second while lines
+  // come however slow one drawing was (the lines that came meanwhile make the next batch larger,
+  // which a longer wait would only make slower in turn).
+  static constexpr std::chrono::milliseconds kLongestWait{250};
 
   explicit TMemoLog(TMemoBox& box, Now now = &Clock::now);
 
@@ -45,7 +50,7 @@ class TMemoLog : public TRunLog {
   // line that is not empty, a line break comes first; an empty last line (an empty box, or text
   // that the user ended with Enter) takes the line itself. A lone line feed inside the line stays
   // in it. The box is drawn when the last drawing is kShowInterval old (or kShowCostFactor times
-  // its cost, where that is longer); until then the line waits in the log.
+  // its cost, where that is longer, up to kLongestWait); until then the line waits in the log.
   void Append(std::string_view line) override;
 
   // Puts every waiting line into the box and draws it: at the end of a start and of a run, before

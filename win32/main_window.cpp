@@ -18,28 +18,11 @@ namespace ern::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TMainForm";
-constexpr wchar_t kOldProc[] = L"ern.memo.proc";
 
 // A title bar with the system menu and the close box only, and a border that does not resize. The
 // window paints its ground under its controls too: the inside of the group box is nobody else's.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = WS_EX_WINDOWEDGE;
-
-// Tab is the dialog manager's in the log: it goes on to the next control, and tabbing into the
-// log selects nothing of it. Every other key is the log's own.
-LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam) {
-  const auto old = reinterpret_cast<WNDPROC>(GetPropW(memo, kOldProc));
-  if (message == WM_GETDLGCODE && lparam != 0) {
-    const MSG* key = reinterpret_cast<const MSG*>(lparam);
-    if (key->message == WM_KEYDOWN && key->wParam == VK_TAB)
-      return DLGC_WANTCHARS | DLGC_WANTARROWS;
-  }
-  if (message == WM_NCDESTROY) {
-    RemovePropW(memo, kOldProc);
-    SetWindowLongPtrW(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-  }
-  return CallWindowProcW(old, memo, message, wparam, lparam);
-}
 
 void RegisterWindowClass(HINSTANCE module) {
   WNDCLASSEXW window_class{};
@@ -83,7 +66,7 @@ TMainWindow::TMainWindow(HINSTANCE module) : module_(module), dpi_(ScreenDpi()) 
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
 
   BuildControls();
-  memo_box_ = std::make_unique<TEditMemoBox>(Memo1);
+  memo_box_ = std::make_unique<TControlMemoBox>(*TMemoControl::Of(Memo1));
   behaviour_ = std::make_unique<ui::TMainFormBehaviour>(*this, *memo_box_);
   behaviour_->FormCreate();
 }
@@ -132,12 +115,11 @@ void TMainWindow::BuildControls() {
   ModeRadioGroup = AddControl(L"BUTTON", WideText(ui::kModeGroupCaption), BS_GROUPBOX | WS_GROUP, 0,
                               kModeGroupId, group);
 
-  Memo1 =
-      AddControl(L"EDIT", L"",
-                 WS_GROUP | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                 WS_EX_CLIENTEDGE, kMemoId, Scaled(PlaceOf(TControl::Memo1), dpi_));
-  SetPropW(Memo1, kOldProc, reinterpret_cast<HANDLE>(GetWindowLongPtrW(Memo1, GWLP_WNDPROC)));
-  SetWindowLongPtrW(Memo1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MemoProc));
+  // The window's own text box: Windows' edit controls lay out every line they take, which a log
+  // of a million lines cannot afford (memo_control.h).
+  TMemoControl::Register(module_);
+  Memo1 = AddControl(TMemoControl::kClassName, L"", WS_GROUP | WS_TABSTOP | WS_VSCROLL,
+                     WS_EX_CLIENTEDGE, kMemoId, Scaled(PlaceOf(TControl::Memo1), dpi_));
 
   PlayBitBtn =
       AddControl(L"BUTTON", WideText(ui::kPlayCaption), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP, 0,
@@ -208,7 +190,9 @@ void TMainWindow::ShowBox(const ui::TMessageBox& box) {
   ShowMessageBox(window_, box);
 }
 
-void TMainWindow::DiscardInput() {}
+void TMainWindow::DiscardInput() {
+  DropQueuedInput();
+}
 
 void TMainWindow::CloseWindow() {
   SendMessageW(window_, WM_CLOSE, 0, 0);
@@ -258,8 +242,6 @@ void TMainWindow::Command(int id, int code) {
     behaviour_->PlayBitBtnClick();
   else if (id == kCloseId && code == BN_CLICKED)
     behaviour_->CloseBitBtnClick();
-  else if (id == kMemoId && code == EN_CHANGE && memo_box_ != nullptr)
-    memo_box_->Changed();
   // Anything else, IDCANCEL among it, cancels nothing.
 }
 

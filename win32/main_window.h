@@ -84,7 +84,7 @@ class TMainWindow : public ui::TMainView {
   std::unique_ptr<TGlyph> close_glyph_;
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
-  std::unique_ptr<TEditMemoBox> memo_box_;
+  std::unique_ptr<TControlMemoBox> memo_box_;
   std::unique_ptr<ui::TMainFormBehaviour> behaviour_;
   HWND last_focus_ = nullptr;
   bool busy_ = false;

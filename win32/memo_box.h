@@ -1,36 +1,33 @@
-// Memo1 on Windows: the run log's text box over a multiline edit control.
+// Memo1 on Windows as the run log needs it: the log's text box over the window's own text box.
 #pragma once
 
-#include <windows.h>
-
+#include <string>
 #include <string_view>
 
 #include "ui/memo_log.h"
+#include "win32/memo_control.h"
 
 namespace ern::win32 {
 
-class TEditMemoBox : public ui::TMemoBox {
+class TControlMemoBox : public ui::TMemoBox {
  public:
-  // The box takes text of any length: the edit control's own limit (32,767 characters, where it
-  // would stop taking the log's lines) is raised to the largest it knows.
-  explicit TEditMemoBox(HWND edit);
+  explicit TControlMemoBox(TMemoControl& control) : control_(control) {}
 
-  bool EndsWithEmptyLine() const override;
-  bool ChangedSinceAdd() const override { return changed_; }
-  // One insertion at the end, however many lines the text holds; a line feed becomes the CR LF
-  // of the control.
+  bool EndsWithEmptyLine() const override { return control_.Text().EndsWithEmptyLine(); }
+  bool ChangedSinceAdd() const override;
+  // A line feed (and a lone CR) is a line break; the bytes reach the box as the window shows
+  // Windows-1251.
   void AddAtEnd(std::string_view text) override;
-  // Scrolls the end into view and paints the box now.
+  // Scrolls the end into view and paints the box now, and whatever else of the window needs it.
   void ShowEnd() override;
 
-  // The parent forwards the control's EN_CHANGE here: a change that AddAtEnd did not make is the
-  // user's.
-  void Changed();
-
  private:
-  HWND edit_;
-  bool adding_ = false;
-  bool changed_ = false;
+  TMemoControl& control_;
+  // The text of a batch as the box takes it; its memory serves from batch to batch, since a run
+  // of a million lines hands over batches of many thousands.
+  std::wstring wide_;
+  unsigned long long added_revision_ = 0;
+  bool added_ = false;
 };
 
 }  // namespace ern::win32

@@ -2,6 +2,12 @@
 
 namespace ern::win32 {
 
+namespace {
+
+constexpr int kMostPaintsAtOnce = 64;
+
+}  // namespace
+
 void HandleMessage(HWND window, MSG& message) {
   if (IsWindow(window)) {
     const bool ours = message.hwnd == window || IsChild(window, message.hwnd);
@@ -24,6 +30,29 @@ int RunMessageLoop(HWND window) {
     if (got < 0)
       return 1;
     HandleMessage(window, message);
+  }
+}
+
+void PaintWithoutInput() {
+  MSG message;
+  // A window that left its area unpainted would come back at once: a bound keeps the run going.
+  for (int i = 0; i < kMostPaintsAtOnce; ++i) {
+    if (!PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+      break;
+    DispatchMessageW(&message);
+  }
+}
+
+void DropQueuedInput() {
+  static constexpr UINT kInput[][2] = {
+      {WM_KEYFIRST, WM_KEYLAST},
+      {WM_MOUSEFIRST, WM_MOUSELAST},
+      {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+  };
+  MSG message;
+  for (const auto& range : kInput) {
+    while (PeekMessageW(&message, nullptr, range[0], range[1], PM_REMOVE)) {
+    }
   }
 }
 

@@ -16,4 +16,13 @@ void HandleMessage(HWND window, MSG& message);
 // Runs until WM_QUIT and gives its exit code.
 int RunMessageLoop(HWND window);
 
+// During a run, which handles no input: lets Windows deliver what it sends to the thread (a
+// restore, a move, an exposure) and paints every window of the thread that needs it, leaving the
+// keys and clicks in the queue.
+void PaintWithoutInput();
+
+// Drops the keys and clicks that wait in the thread's queue (the title bar's and the close box's
+// among them); every other message stays.
+void DropQueuedInput();
+
 }  // namespace ern::win32

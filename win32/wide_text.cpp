@@ -12,15 +12,4 @@ std::wstring WideText(std::string_view cp1251_text) {
   return std::wstring(shown.begin(), shown.end());
 }
 
-std::wstring WideLines(std::string_view cp1251_text) {
-  std::wstring wide;
-  wide.reserve(cp1251_text.size() + cp1251_text.size() / 16);
-  for (const char c : cp1251_text) {
-    if (c == '\n')
-      wide.push_back(L'\r');
-    wide.push_back(static_cast<wchar_t>(cp1251::ShownChar(c)));
-  }
-  return wide;
-}
-
 }  // namespace ern::win32

@@ -10,8 +10,4 @@ namespace ern::win32 {
 // The text as shown: the one byte that the code page leaves undefined (0x98) becomes U+0098.
 std::wstring WideText(std::string_view cp1251_text);
 
-// The same, with every line feed given the carriage return before it that an edit control needs
-// to break a line there.
-std::wstring WideLines(std::string_view cp1251_text);
-
 }  // namespace ern::win32

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/platform.h"
+#include "files/platform_operations.h"
 #include "files/posix/descriptor_table.h"
 #include "files/posix/folder_names.h"
 
@@ -47,32 +48,7 @@ class TPosixPlatform final : public TPlatform {
   TPosixPlatform(const TPosixPlatform&) = delete;
   TPosixPlatform& operator=(const TPosixPlatform&) = delete;
 
-  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                Handle* out) override;
-  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
-  WinError Write(Handle h, const char* buf, std::uint32_t size) override;
-  WinError Size(Handle h, std::uint64_t* size) override;
-  WinError Seek(Handle h, std::uint64_t position) override;
-  WinError Truncate(Handle h) override;
-  WinError Kind(Handle h, TFileKind* kind) override;
-  WinError Flush(Handle h) override;
-  WinError Close(Handle h) override;
-  WinError Move(const std::string& from, const std::string& to) override;
-  WinError Remove(const std::string& path) override;
-  WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, TFileFacts* facts) override;
-  WinError CheckHeld(Handle h, const std::string& path) override;
-  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override;
-  WinError MakeFolder(const std::string& path) override;
-  WinError FlushFolder(const std::string& path) override;
-  WinError FlushFiles(const std::vector<Handle>& held,
-                      const std::vector<std::string>& closed) override;
-  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override;
-  WinError FindNext(FindHandle h, TFolderEntry* next) override;
-  void FindEnd(FindHandle h) override;
-  WinError Hide(const std::string& path) override;
-  WinError TakeLock(const std::string& path, Handle* out) override;
-  WinError ReleaseLock(const std::string& path, Handle h) override;
+  ERN_PLATFORM_OPERATIONS(ERN_PLATFORM_OVERRIDE)
   // The limit of open descriptors, which the platform raises at its construction as far as the
   // system lets it (to at most 65,536).
   std::size_t MostOpenFiles() override;

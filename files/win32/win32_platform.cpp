@@ -297,6 +297,15 @@ class Win32Platform final : public TPlatform {
       // A file whose deletion waits for the handle to close has no name to move.
       return error == winerr::kAccessDenied ? winerr::kFileInvalid : error;
     }
+    // Two names of one file (hard links): Wine renames as POSIX does, which does nothing and
+    // reports success. The old name still stands, so nothing moved, and the new path existed.
+    if (TFileFacts still; Identify(from, &still) == winerr::kSuccess) {
+      TFileFacts held;
+      bool folder = false;
+      if (FactsOf(AsHandle(h), &held, &folder) == winerr::kSuccess &&
+          still.Identity == held.Identity)
+        return winerr::kAlreadyExists;
+    }
     return winerr::kSuccess;
   }
 

@@ -12,11 +12,13 @@
 ; Silent:  setup.exe /S [/WORKFOLDER=folder] [/WATCH] [/D=installation folder, last and unquoted]
 ;          (/WORKFOLDER="a b" and "/WORKFOLDER=a b" for a folder with blanks)
 ;          uninstall.exe /S
+; A working folder that is missing is made, with the folder ОТЧЕТЫ in it, so that the window's first
+; start finds a folder ready for reports. The uninstaller takes away what the installer made: the
+; working folder, ОТЧЕТЫ and the folders above it that the installer made too, each only where it
+; is still empty; reports and output files are never touched. Its own copy in the temporary folder
+; goes at Windows' next start.
 ; /WATCH, or the page "Служба ЭРН", installs the service ern-watch over the working folder (the end
 ; of this file).
-; The uninstaller takes away what the installer made, and the working folder only where the
-; installer made it and it is still empty: reports and output files are never touched. Its own
-; copy in the temporary folder goes at Windows' next start.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -27,6 +29,8 @@ RequestExecutionLevel admin
 !include LogicLib.nsh
 
 !define PRODUCT "ЭРН"
+!define PUBLISHER "ERN maintainers"
+!define REPORTS "ОТЧЕТЫ"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ERN"
 !define SHORTCUT "$SMPROGRAMS\ЭРН.lnk"
 
@@ -44,17 +48,29 @@ Var WorkFolder
   !define MUI_ICON "${ERN_ICON}"
   !define MUI_UNICON "${ERN_ICON}"
 !endif
+!define MUI_WELCOMEPAGE_TEXT "Программа установит на компьютер ${PRODUCT} ${ERN_VERSION}: окно ЭРН, которое сортирует записи разговоров из отчетов АТС по выходным файлам, и ern-batch.exe, который делает то же без окна (по расписанию, из сценариев).$\r$\n$\r$\n$_CLICK"
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !ifdef ERN_WINDOW
-  !define MUI_PAGE_HEADER_TEXT "Рабочая папка"
-  !define MUI_PAGE_HEADER_SUBTEXT "Папка, в которой окно ЭРН обрабатывает отчеты."
-  !define MUI_DIRECTORYPAGE_TEXT_TOP "Окно ЭРН работает в своей текущей папке: в ней папки АТС с паспортами pasport.dat и папка ОТЧЕТЫ с отчетами. Ярлык ЭРН в меню «Пуск» открывает окно в этой папке."
-  !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Рабочая папка"
-  !define MUI_DIRECTORYPAGE_VARIABLE $WorkFolder
-  !insertmacro MUI_PAGE_DIRECTORY
+  ; The working folder: a directory page of its own, since the Modern UI's page would ask for it
+  ; with the installation folder's browse prompt and show disk space, which means nothing for a
+  ; folder of reports.
+  PageEx directory
+    PageCallbacks WorkFolderPage WorkFolderShow
+    Caption " "
+    DirText "Окно ЭРН работает в своей текущей папке: в ней папки АТС с паспортами pasport.dat и папка ${REPORTS} с отчетами. Ярлык ЭРН в меню «Пуск» открывает окно в этой папке. Папка, которой еще нет, будет создана вместе с папкой ${REPORTS}." \
+      "Рабочая папка" "$(^BrowseBtn)" "Укажите рабочую папку ЭРН (в ней папки АТС и папка ${REPORTS}):"
+    DirVar $WorkFolder
+  PageExEnd
 !endif
 Page custom WatchPage WatchPageLeave  ; the service ern-watch (at the end of this file)
 !insertmacro MUI_PAGE_INSTFILES
+!ifdef ERN_WINDOW
+  !define MUI_FINISHPAGE_TEXT "${PRODUCT} ${ERN_VERSION} установлен.$\r$\n$\r$\nЯрлык «ЭРН» в меню «Пуск» открывает окно в рабочей папке:$\r$\n$WorkFolder$\r$\n$\r$\nОтчеты АТС кладите в ее папку ${REPORTS}."
+!else
+  !define MUI_FINISHPAGE_TEXT "${PRODUCT} ${ERN_VERSION} установлен: ern-batch.exe в папке$\r$\n$INSTDIR"
+!endif
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
@@ -62,6 +78,7 @@ Page custom WatchPage WatchPageLeave  ; the service ern-watch (at the end of thi
 VIProductVersion "${ERN_VERSION_MAJOR}.${ERN_VERSION_MINOR}.${ERN_VERSION_PATCH}.0"
 VIFileVersion "${ERN_VERSION_MAJOR}.${ERN_VERSION_MINOR}.${ERN_VERSION_PATCH}.0"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${PRODUCT} ${ERN_VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${ERN_VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${ERN_VERSION}"
@@ -133,6 +150,54 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+!ifdef ERN_WINDOW
+Function WorkFolderPage
+  !insertmacro MUI_HEADER_TEXT "Рабочая папка" "Папка, в которой окно ЭРН обрабатывает отчеты."
+FunctionEnd
+
+; The space that the programs need and the space free on the drive mean nothing for the working
+; folder: the page shows neither.
+Function WorkFolderShow
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $1 $0 1023
+  ShowWindow $1 ${SW_HIDE}
+  GetDlgItem $1 $0 1024
+  ShowWindow $1 ${SW_HIDE}
+FunctionEnd
+!endif
+
+; The folder on the stack without a backslash at its end (a drive's root keeps its own).
+Function WithoutEndSlash
+  Exch $0
+  Push $1
+  ${Do}
+    StrLen $1 $0
+    ${IfThen} $1 <= 3 ${|} ${Break} ${|}
+    StrCpy $1 $0 1 -1
+    ${IfThen} $1 != "\" ${|} ${Break} ${|}
+    StrCpy $0 $0 -1
+  ${Loop}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The outermost folder of the path on the stack that does not exist yet (the path itself where
+; its parent exists): CreateDirectory makes every folder from there down.
+Function FirstMissingFolder
+  Exch $0
+  Push $1
+  ${Do}
+    ${GetParent} $0 $1
+    ${If} $1 == ""
+    ${OrIf} ${FileExists} "$1\*.*"
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $1
+  ${Loop}
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; A service of an earlier installation runs the program about to be replaced: it stops first.
 Section "-StopWatchService"
   Call StopWatchService
@@ -149,9 +214,16 @@ Section
 
   !ifdef ERN_WINDOW
     ; CreateShortcut makes the output folder the shortcut's working folder ("Start in").
+    Push $WorkFolder
+    Call WithoutEndSlash
+    Pop $WorkFolder
     ${IfNot} ${FileExists} "$WorkFolder\*.*"
-      CreateDirectory "$WorkFolder"
+      Push $WorkFolder
+      Call FirstMissingFolder
+      Pop $0
+      CreateDirectory "$WorkFolder\${REPORTS}"
       WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder" "$WorkFolder"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolderTop" "$0"
     ${EndIf}
     SetOutPath "$WorkFolder"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\ern.exe" "" "$INSTDIR\ern.exe" 0
@@ -161,6 +233,7 @@ Section
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${ERN_VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -178,10 +251,27 @@ Section "Uninstall"
   Delete "$INSTDIR\ern-batch.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  ; Only where it is empty: a working folder in use keeps everything.
+  ; What the installer made, each folder only where it is empty: a working folder in use keeps
+  ; everything. ОТЧЕТЫ first, then the working folder, then the folders above it up to the
+  ; outermost one that the installer made (an installation before that one noted none of them).
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder"
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "CreatedWorkFolderTop"
   ${If} $0 != ""
-    RMDir "$0"
+    StrLen $2 $1
+    StrCpy $3 $0 $2
+    ${If} $1 == ""
+    ${OrIf} $3 != $1
+      StrCpy $1 $0
+    ${EndIf}
+    RMDir "$0\${REPORTS}"
+    ${Do}
+      ClearErrors
+      RMDir "$0"
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      ${IfThen} $0 == $1 ${|} ${Break} ${|}
+      ${GetParent} $0 $0
+      ${IfThen} $0 == "" ${|} ${Break} ${|}
+    ${Loop}
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ; The uninstaller runs as a copy of itself in the temporary folder, and a running program cannot
@@ -334,14 +424,21 @@ Function WatchPageLeave
 FunctionEnd
 
 Function InstallWatchService
+  ; A missing working folder is made as the window's is (with ОТЧЕТЫ), and noted for the
+  ; uninstaller the same way.
+  Push $WorkFolder
+  Call WithoutEndSlash
+  Pop $WorkFolder
   ${IfNot} ${FileExists} "$WorkFolder\*.*"
-    CreateDirectory "$WorkFolder"
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder"
-    ${If} $0 == ""
-      WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder" "$WorkFolder"
-    ${EndIf}
+    Push $WorkFolder
+    Call FirstMissingFolder
+    Pop $0
+    CreateDirectory "$WorkFolder\${REPORTS}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolder" "$WorkFolder"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedWorkFolderTop" "$0"
   ${EndIf}
-  ; The folder as the service's command line gets it: a final backslash would escape the quote.
+  ; The folder as the service's command line gets it: a drive's root keeps its backslash, which
+  ; would escape the closing quote.
   StrCpy $1 "$WorkFolder"
   StrCpy $0 $1 1 -1
   ${If} $0 == "\"

@@ -76,7 +76,9 @@ TEST(ErrorBoxTest, ShownBoxIsModalToTheProgramWithOneOkButton) {
   CatchAll([] { throw IoError(2, W("ОТЧЕТЫ\\a.rpt")); });
   FailOnBoxes();
   EXPECT_EQ(Utf8(caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(text), "File not found.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(Utf8(text),
+            "File not found.\nОТЧЕТЫ\\a.rpt\nОтчет убрали из папки ОТЧЕТЫ во "
+            "время обработки. Проверьте, где он, и повторите обработку.");
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(modality, Qt::ApplicationModal);
   ASSERT_EQ(buttons.size(), 1);
@@ -88,14 +90,18 @@ TEST(ErrorBoxTest, FileErrorShowsItsPathOnALineOfItsOwn) {
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "File not found.\nОТЧЕТЫ\\отчет.rpt");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+            "File not found.\nОТЧЕТЫ\\отчет.rpt\nОтчет убрали из папки ОТЧЕТЫ во "
+            "время обработки. Проверьте, где он, и повторите обработку.");
 }
 
 TEST(ErrorBoxTest, FileErrorWithoutPathShowsTheMessageOnly) {
   TBoxRecorder boxes;
   CatchAll([] { throw IoError(5, std::string()); });
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "File access denied.");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+            "File access denied.\nНет прав на этот файл или папку. Попросите администратора "
+            "дать права на чтение и запись и повторите обработку.");
 }
 
 TEST(ErrorBoxTest, HandlerErrorEscapingToTheApplicationIsShownAndTheLoopGoesOn) {
@@ -114,7 +120,9 @@ TEST(ErrorBoxTest, HandlerErrorEscapingToTheApplicationIsShownAndTheLoopGoesOn) 
   QCoreApplication::sendEvent(&failing, &event);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "Disk full.\nОТЧЕТЫ\\Новые\\АТС 31150.rpt");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+            "Disk full.\nОТЧЕТЫ\\Новые\\АТС 31150.rpt\nДиск заполнен. Освободите место на диске "
+            "рабочей папки и повторите обработку.");
 
   // Through the message loop as well; the loop goes on to the next message.
   QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
@@ -144,7 +152,9 @@ TEST(ErrorBoxTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady)
   EXPECT_FALSE(window_open_at_box);
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "I/O error 31.\nСеверная\\pasport.dat");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+            "I/O error 31.\nСеверная\\pasport.dat\nСбой диска или сети при работе с файлом. "
+            "Проверьте диск или сетевую папку и запустите программу снова.");
   // FormCreate ended at the discovery: the report folders are not made at this start.
   EXPECT_TRUE(Entries("ОТЧЕТЫ").empty());
 

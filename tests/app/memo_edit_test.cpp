@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <ostream>
 #include <string>
@@ -199,6 +202,119 @@ TEST_F(MemoEditTest, ALongLogIsEditedAtItsStartAndScrolledToBothEnds) {
   Keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home}});
   EXPECT_EQ(memo_.CaretPosition(), memo_.toPlainText().size() - 4);
   EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A mouse event on the viewport as the window system sends it.
+void SendMouse(TMemoEdit& memo, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, memo.viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(memo.viewport(), &event);
+}
+
+TEST_F(MemoEditTest, ADragBeyondTheBottomOrTheTopScrollsOnAndSelects) {
+  QString text;
+  for (int i = 0; i < 60; ++i)
+    text += QStringLiteral("Заменен %1: Северная 01.03.2024\n").arg(i);
+  memo_.setPlainText(text);
+  const QScrollBar* bar = memo_.verticalScrollBar();
+  const QPoint first_row(20, 3);
+  const qsizetype pressed = memo_.PositionAt(first_row);
+  SendMouse(memo_, QEvent::MouseButtonPress, first_row, Qt::LeftButton, Qt::LeftButton);
+  const QPoint below(20, memo_.viewport()->height() + 10);
+  SendMouse(memo_, QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+  // It goes on scrolling while the mouse stands there.
+  const int after_move = bar->value();
+  EXPECT_GT(after_move, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= after_move + 3; }, 3000));
+  // The selection runs from the press to the row at the bottom, in view.
+  EXPECT_EQ(memo_.SelectionStart(), pressed);
+  EXPECT_FALSE(memo_.CaretRect().isEmpty());
+  EXPECT_GT(memo_.CaretPosition(), memo_.PositionAt(QPoint(0, 3)));
+  // Back inside, it stops.
+  SendMouse(memo_, QEvent::MouseMove, QPoint(20, 20), Qt::NoButton, Qt::LeftButton);
+  const int inside = bar->value();
+  QTest::qWait(350);
+  EXPECT_EQ(bar->value(), inside);
+  // Above the top it scrolls back up, to the first row, where the caret follows the mouse.
+  SendMouse(memo_, QEvent::MouseMove, QPoint(60, -10), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 10000));
+  SendMouse(memo_, QEvent::MouseButtonRelease, QPoint(60, -10), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(memo_.SelectionStart(), pressed);
+  EXPECT_EQ(memo_.CaretPosition(), memo_.PositionAt(QPoint(60, 3)));
+  EXPECT_GT(memo_.CaretPosition(), pressed);
+  // Released, nothing scrolls on.
+  SendMouse(memo_, QEvent::MouseMove, below, Qt::NoButton, Qt::NoButton);
+  QTest::qWait(250);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+// The X11 selection: only where the display has one (ctest runs these on the xcb platform under
+// Xvfb as X11SelectionTest/xcb).
+class X11SelectionTest : public MemoEditTest {
+ protected:
+  void SetUp() override {
+    if (!QGuiApplication::clipboard()->supportsSelection())
+      GTEST_SKIP() << "no X11 selection on the " << Utf8(QGuiApplication::platformName())
+                   << " platform";
+    // No window manager under Xvfb makes the box the active window: shown is enough here.
+    memo_.resize(281, 120);
+    memo_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo_));
+    QGuiApplication::clipboard()->setText(QStringLiteral("clipboard"));
+    QGuiApplication::clipboard()->setText(QString(), QClipboard::Selection);
+  }
+  static QString Selection() { return QGuiApplication::clipboard()->text(QClipboard::Selection); }
+  static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+};
+
+TEST_F(X11SelectionTest, SelectingTextMakesItTheSelection) {
+  memo_.setPlainText(QStringLiteral("Создан 0: Северная\nЗаменен 1: Озерная"));
+  memo_.SetCaretPosition(0);
+  Keys({{Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}});
+  EXPECT_EQ(Utf8(Selection()), "Со");
+  Keys({{Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier}});
+  EXPECT_EQ(Utf8(Selection()), "Создан ");
+  // By the mouse: a double click, a drag.
+  memo_.SetCaretPosition(12);
+  const QPoint word = memo_.CaretRect().center();
+  QTest::mouseDClick(memo_.viewport(), Qt::LeftButton, {}, word);
+  EXPECT_EQ(Utf8(Selection()), "Северная");
+  memo_.SetCaretPosition(0);
+  const QPoint from = memo_.CaretRect().center() + QPoint(1, 0);
+  memo_.SetCaretPosition(6);
+  const QPoint to = memo_.CaretRect().center();
+  QTest::mouseClick(memo_.viewport(), Qt::LeftButton, {}, QPoint(200, 30));
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  SendMouse(memo_, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(memo_, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  SendMouse(memo_, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Utf8(Selection()), "Создан");
+  Keys({{Qt::Key_A, Qt::ControlModifier}});
+  EXPECT_EQ(Selection(), memo_.toPlainText());
+  // The clipboard is the user's: selecting leaves it alone.
+  EXPECT_EQ(Utf8(Clipboard()), "clipboard");
+}
+
+TEST_F(X11SelectionTest, AMiddleClickPastesTheSelectionWhereItIs) {
+  memo_.setPlainText(QStringLiteral("Создан 0: Северная\nЗаменен 1: Озерная"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("АТС\r\n31150 "), QClipboard::Selection);
+  memo_.SetCaretPosition(10);
+  const QPoint at = memo_.CaretRect().center() + QPoint(1, 0);
+  memo_.SetSelection(0, 3);
+  QTest::mouseClick(memo_.viewport(), Qt::MiddleButton, {}, at);
+  EXPECT_EQ(Utf8(memo_.toPlainText()), "Создан 0: АТС\n31150 Северная\nЗаменен 1: Озерная");
+  EXPECT_EQ(memo_.CaretPosition(), 10 + 10);
+  EXPECT_FALSE(memo_.HasSelection());
+  Keys({{Qt::Key_Z, Qt::ControlModifier}});
+  EXPECT_EQ(Utf8(memo_.toPlainText()), "Создан 0: Северная\nЗаменен 1: Озерная");
+  // Text selected in the box itself goes where the middle button is pressed.
+  memo_.SetCaretPosition(0);
+  Keys({{Qt::Key_End, Qt::ShiftModifier}});
+  memo_.SetCaretPosition(memo_.toPlainText().size());
+  const QPoint end = memo_.CaretRect().center();
+  QTest::mouseClick(memo_.viewport(), Qt::MiddleButton, {}, end);
+  EXPECT_EQ(Utf8(memo_.toPlainText()), "Создан 0: Северная\nЗаменен 1: ОзернаяСоздан 0: Северная");
+  EXPECT_EQ(Utf8(Clipboard()), "clipboard");
 }
 
 }  // namespace

@@ -5,13 +5,22 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -142,7 +151,10 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
+            "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
+            "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
+            "отчет в папке ОТЧЕТЫ и повторите обработку.");
   EXPECT_EQ(while_box, kRunning);
   EXPECT_FALSE(busy_while_box);
   EXPECT_EQ(Controls(form), kRunning);  // Failed: as during the run
@@ -183,7 +195,9 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
     EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
               "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                  std::filesystem::current_path().string());
+                  std::filesystem::current_path().string() +
+                  "\nДождитесь, пока другой запуск (другое окно ЭРН или ern-batch по расписанию) "
+                  "закончит работу, и повторите обработку.");
     EXPECT_EQ(Controls(form), kRunning);
     EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   }
@@ -391,6 +405,203 @@ TEST_F(KeyTest, ALongLogIsPaintedAtMostOncePerIntervalDuringTheRun) {
   // One painting per interval at most, besides the window's own before the run and the last one.
   EXPECT_GE(paints_at_box, 1);
   EXPECT_LE(paints_at_box, run_ms / ui::TMemoLog::kShowInterval.count() + 3) << run_ms << " ms";
+}
+
+// Input as the window system queues it while the program looks at none: each event waits in the
+// queue and, when the program next takes its input, goes to the window then in front (the box
+// that ends the run, once it is shown) or to the given widget.
+class QueuedInput : public QObject {
+ public:
+  explicit QueuedInput(QWidget* target = nullptr) : target_(target) {}
+
+  void Enter() {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(this, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier));
+  }
+  void Type(const QString& text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(this, new QKeyEvent(type, Qt::Key_X, Qt::NoModifier, text));
+  }
+  // A click in the middle of the target, or of the front box's button.
+  void Click() {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(
+          this, new QMouseEvent(type, QPointF(), QPointF(), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+  }
+
+  int Delivered = 0;
+
+ protected:
+  bool event(QEvent* event) override {
+    QWidget* box = QApplication::activeModalWidget();
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+      QWidget* to = target_ ? target_ : box;
+      if (to != nullptr) {
+        ++Delivered;
+        QApplication::sendEvent(to, &copy);
+      }
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      QWidget* to = target_ ? target_ : box ? box->findChild<QPushButton*>() : nullptr;
+      if (to != nullptr) {
+        const QPointF at = QRectF(to->rect()).center();
+        QMouseEvent copy(mouse->type(), at, to->mapToGlobal(at), mouse->button(), mouse->buttons(),
+                         mouse->modifiers());
+        ++Delivered;
+        QApplication::sendEvent(to, &copy);
+      }
+      return true;
+    }
+    return QObject::event(event);
+  }
+
+ private:
+  QWidget* target_;
+};
+
+// Shows the real boxes while it lives; each is closed by the test once the input queued before it
+// has had its turn, and whether it was still on screen then is noted.
+class RealBoxes : public QObject {
+ public:
+  RealBoxes() {
+    TMessageBoxes::SetRecorder({});
+    qApp->installEventFilter(this);
+  }
+  ~RealBoxes() override {
+    qApp->removeEventFilter(this);
+    FailOnBoxes();
+  }
+
+  std::vector<std::string> StillShown;  // the texts of the boxes on screen after that input
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show) {
+      // Posted after everything queued so far: it runs when the queued input has gone.
+      QMetaObject::invokeMethod(
+          box,
+          [this, box] {
+            if (box->isVisible())
+              StillShown.push_back(Utf8(box->text()));
+            box->done(QMessageBox::Ok);
+          },
+          Qt::QueuedConnection);
+      // Should the check never come, the box is not left waiting for a user.
+      QTimer::singleShot(2000, box, [box] { box->done(QMessageBox::Ok); });
+    }
+    return false;
+  }
+};
+
+struct QueuedCase {
+  const char* name;
+  bool fails;  // the run fails: the error box, else the completion box
+  bool click;  // a click queued, else Enter
+  friend void PrintTo(const QueuedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QueuedInputTest : public KeyTest, public testing::WithParamInterface<QueuedCase> {};
+
+TEST_P(QueuedInputTest, InputQueuedDuringTheRunDoesNotTouchTheBoxThatEndsIt) {
+  WriteReport("a.rpt", kReport);
+  if (GetParam().fails)
+    WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "archived before");
+  QueuedInput input;
+  bool queued = false;
+  QObject::connect(form_->Memo1, &TMemoEdit::textChanged, &input, [&] {
+    if (queued || form_->Behaviour().WindowState() != ui::TWindowState::Running)
+      return;
+    queued = true;
+    if (GetParam().click)
+      input.Click();
+    else
+      input.Enter();
+  });
+  RealBoxes boxes;
+  Key(form_->ModeItem(2), Qt::Key_Return);
+  ASSERT_TRUE(queued);
+  ASSERT_EQ(boxes.StillShown.size(), 1u);
+  if (GetParam().fails)
+    EXPECT_TRUE(boxes.StillShown[0].starts_with("I/O error 183.\nОТЧЕТЫ\\a.rpt\n"))
+        << boxes.StillShown[0];
+  else
+    EXPECT_EQ(boxes.StillShown[0], "Выполнено");
+  EXPECT_EQ(input.Delivered, 0);
+  EXPECT_EQ(Controls(*form_), GetParam().fails ? kRunning : kDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, QueuedInputTest,
+                         testing::Values(QueuedCase{"EnterBeforeTheCompletionBox", false, false},
+                                         QueuedCase{"ClickBeforeTheCompletionBox", false, true},
+                                         QueuedCase{"EnterBeforeTheErrorBox", true, false},
+                                         QueuedCase{"ClickBeforeTheErrorBox", true, true}),
+                         [](const testing::TestParamInfo<QueuedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Paintings of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    Paints += event->type() == QEvent::Paint;
+    return false;
+  }
+  int Paints = 0;
+};
+
+TEST_F(KeyTest, AWindowHiddenAndShownDuringTheRunIsDrawnAndTakesNoInput) {
+  // A window minimised and restored while the run works: the window system asks for it to be
+  // drawn anew, and the log's next drawing does; input meanwhile is not acted on.
+  WriteReport("a.rpt", kReport);
+  QApplication::processEvents();
+  const QString log_before = form_->Memo1->toPlainText();
+  QueuedInput typing(form_->Memo1);
+  QueuedInput clicking(form_->ModeItem(0));
+  std::vector<std::unique_ptr<PaintCounter>> painted;
+  bool restored = false;
+  QObject::connect(form_->Memo1, &TMemoEdit::textChanged, &typing, [&] {
+    if (restored || form_->Behaviour().WindowState() != ui::TWindowState::Running)
+      return;
+    restored = true;
+    form_->hide();
+    form_->show();
+    for (QWidget* control : std::vector<QWidget*>{form_->PlayBitBtn, form_->CloseBitBtn,
+                                                  form_->ModeRadioGroup, form_->ModeItem(0)})
+      painted.push_back(std::make_unique<PaintCounter>(control));
+    typing.Type(QStringLiteral("x"));
+    clicking.Click();
+  });
+  std::vector<int> paints_at_box;
+  QImage shown_at_box;
+  QImage drawn_at_box;
+  TBoxRecorder boxes([&](const TBox&) {
+    for (const auto& counter : painted)
+      paints_at_box.push_back(counter->Paints);
+    shown_at_box = form_->screen()->grabWindow(form_->winId()).toImage();
+    drawn_at_box = form_->grab().toImage();
+  });
+  Key(form_->ModeItem(2), Qt::Key_Return);
+  ASSERT_TRUE(restored);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  for (const int paints : paints_at_box)
+    EXPECT_GE(paints, 1);
+  // The window shows what its controls and the log draw at that moment.
+  ASSERT_FALSE(shown_at_box.isNull());
+  EXPECT_EQ(shown_at_box.convertToFormat(QImage::Format_RGB32),
+            drawn_at_box.convertToFormat(QImage::Format_RGB32));
+  // The key and the click came to nothing.
+  EXPECT_EQ(typing.Delivered + clicking.Delivered, 0);
+  EXPECT_FALSE(form_->Memo1->toPlainText().contains(u'x')) << Utf8(form_->Memo1->toPlainText());
+  EXPECT_TRUE(form_->Memo1->toPlainText().startsWith(log_before));
+  EXPECT_TRUE(form_->ModeItem(2)->isChecked());
 }
 
 }  // namespace

@@ -222,7 +222,10 @@ TEST_F(BatchTest, AFailedRunPrintsTheErrorAndEndsWithStatusOne) {
                          "Создан 0: 01.03.2024\n"
                          "Создан 1: 02.03.2024\n"
                          "Отменена незавершенная обработка отчет1.rpt\n");
-  EXPECT_EQ(run.Err, "I/O error 183.\nОТЧЕТЫ\\отчет1.rpt\n");
+  EXPECT_EQ(run.Err,
+            "I/O error 183.\nОТЧЕТЫ\\отчет1.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\отчет1.rpt. "
+            "Если это тот же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, "
+            "переименуйте отчет в папке ОТЧЕТЫ и повторите обработку.\n");
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/отчет1.rpt"), ReportBytes());
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/отчет1.rpt"), archived);
   // The lines of the report that failed are taken back out of the output files.
@@ -239,7 +242,10 @@ TEST_F(BatchTest, ARefusedNameIsShownWithEveryByte) {
   const TProcessResult run = Batch({"--mode", "date"});
 
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "I/O error 123.\nОТЧЕТЫ\\Новые\\0\\x00.03.2024.rpt\n");
+  EXPECT_EQ(run.Err,
+            "I/O error 123.\nОТЧЕТЫ\\Новые\\0\\x00.03.2024.rpt\nВ имени выходного файла есть знак, "
+            "недопустимый в именах файлов. Исправьте наименование пункта установки в паспорте "
+            "АТС или дату в строках отчета и повторите обработку.\n");
   EXPECT_TRUE(Entries("ОТЧЕТЫ/Новые").empty());
 }
 
@@ -285,14 +291,20 @@ TEST_F(BatchTest, AFailedDiscoveryEndsBeforeAnyRun) {
 #ifdef _WIN32
   const TUnreadablePassport passport("Сбой/pasport.dat");
   const std::string error = "I/O error 33.";  // ERROR_LOCK_VIOLATION
+  const std::string hint =
+      "Часть файла заблокирована другой программой. Закройте программу, которая держит файл "
+      "открытым, и запустите программу снова.";
 #else
   fs::create_symlink("/proc/self/mem", "Сбой/pasport.dat");
   const std::string error = "I/O error 1117.";  // ERROR_IO_DEVICE, from EIO
+  const std::string hint =
+      "Сбой диска или сети при работе с файлом. Проверьте диск или сетевую папку и запустите "
+      "программу снова.";
 #endif
   const TProcessResult run = Batch({});
 
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, error + "\nСбой\\pasport.dat\n");
+  EXPECT_EQ(run.Err, error + "\nСбой\\pasport.dat\n" + hint + "\n");
   EXPECT_EQ(run.Out.find("Найдено АТС"), std::string::npos) << run.Out;
   EXPECT_EQ(Entries("ОТЧЕТЫ"), std::vector<std::string>{"отчет1.rpt"});
 }

@@ -123,11 +123,17 @@ class WatchProcessTest : public ::testing::Test {
     return *watcher_;
   }
 
-  // Stops it: it must end with 0, the lock let go, nothing on standard error unless expected.
+  // Stops it: it must end with 0, the lock let go, nothing on standard error unless expected
+  // (an error's message and path begin its text; the line for the clerk follows them).
   void StopAndExpectClean(const std::string& err = "") {
     watcher_->Stop();
     EXPECT_EQ(watcher_->Wait(60s), 0) << watcher_->Err();
-    EXPECT_EQ(watcher_->Err(), err);
+    if (err.empty()) {
+      EXPECT_EQ(watcher_->Err(), "");
+    } else {
+      EXPECT_EQ(watcher_->Err().rfind(err, 0), 0u) << watcher_->Err();
+      EXPECT_EQ(Count(watcher_->Err(), err), 1) << watcher_->Err();
+    }
     EXPECT_FALSE(Exists("ОТЧЕТЫ/.lock"));
   }
 
@@ -183,7 +189,8 @@ TEST_F(WatchProcessTest, AFailedReportIsSaidOnceAndTheOthersGoOn) {
   Start();
   ASSERT_TRUE(WaitUntil([&] { return Archived("другой.rpt"); })) << watcher_->Out();
   ASSERT_TRUE(WaitUntil([&] { return !watcher_->Err().empty(); }));
-  EXPECT_EQ(watcher_->Err(), "I/O error 183.\nОТЧЕТЫ\\двойник.rpt\n");
+  EXPECT_EQ(watcher_->Err().rfind("I/O error 183.\nОТЧЕТЫ\\двойник.rpt\n", 0), 0u)
+      << watcher_->Err();
   EXPECT_TRUE(Exists("ОТЧЕТЫ/двойник.rpt"));
   fs::rename(Native("ОТЧЕТЫ/Старые/двойник.rpt"), Native("двойник.прежний"));
   ASSERT_TRUE(WaitUntil([&] { return Archived("двойник.rpt"); })) << watcher_->Out();

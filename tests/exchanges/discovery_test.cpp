@@ -286,7 +286,7 @@ TEST_F(DiscoveryTest, ValidMissingAndInvalidPassportsInOneListing) {
   WritePassport("A", Passport({"Site=Пункт A", "Cell=100", "Number1=42101"}));
   test::MakeFolders("B");  // no passport: no trace
   WritePassport("C", Passport({"Site=Пункт C", "Cell=120", "Number1=42201"}));
-  test::MakeFolders("D/pasport.dat");  // a passport that cannot be opened: no trace
+  test::MakeFolders("D/pasport.dat");  // a folder in the passport's place: no passport, no trace
   WritePassport("Южная", Passport({"Site=Южная", "Cell=200", "Number1=43101", "Number2=43102"}));
   WritePassport("G", "");
   test::WriteBytes("F", Passport({"Site=файл", "Cell=100", "Number1=42101"}));  // not a folder
@@ -317,7 +317,9 @@ TEST_F(DiscoveryTest, ValidMissingAndInvalidPassportsInOneListing) {
   EXPECT_EQ(recorder_.OpenListings, 0);
 }
 
-TEST_F(DiscoveryTest, PassportHeldByAWriterIsSkippedWithoutALine) {
+// A passport that is there but cannot be opened registers nothing, as the register has it, and
+// the log names it with the reason: its exchange's lines would go to the fallback key otherwise.
+TEST_F(DiscoveryTest, PassportHeldByAWriterIsNamedInTheLog) {
   WritePassport("A", Passport({"Site=A", "Cell=100", "Number1=42101"}));
   WritePassport("B", Passport({"Site=B", "Cell=100", "Number1=42102"}));
   LineFile writer;
@@ -326,9 +328,56 @@ TEST_F(DiscoveryTest, PassportHeldByAWriterIsSkippedWithoutALine) {
   Find();
 
   EXPECT_EQ(Sites(), std::vector<std::string>{"A"});
-  EXPECT_EQ(log_.Lines, (std::vector<std::string>{"A : 42101", Found(1)}));
+  std::vector<std::string> lines = InListingOrder(
+      {{"A", "A : 42101"}, {"B", W("Файл паспорта АТС B\\pasport.dat не открыт: I/O error 32")}});
+  lines.push_back(Found(1));
+  EXPECT_EQ(log_.Lines, lines);
   EXPECT_EQ(IoStatus(), 0);  // the refusal was an answer, not left pending
   writer.CloseFile();
+}
+
+// Every way an existing passport can refuse its open gets the line; a folder without one none.
+TEST_F(DiscoveryTest, PassportThatCannotBeOpenedIsNamedInTheLog) {
+  class RefusedPassport : public TFaultPlatform {
+   public:
+    explicit RefusedPassport(WinError code) : code_(code) {}
+    WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
+                  Handle* out) override {
+      if (path == "B\\pasport.dat")
+        return code_;
+      return TFaultPlatform::Open(path, access, creation, out);
+    }
+
+   private:
+    WinError code_;
+  };
+  WritePassport("B", Passport({"Site=B", "Cell=100", "Number1=42102"}));
+  const struct {
+    WinError Code;
+    std::string Text;
+  } kRefusals[] = {
+      {winerr::kAccessDenied, "File access denied"},
+      {winerr::kTooManyOpenFiles, "Too many open files"},
+      {WinError(33), "I/O error 33"},  // a lock over its bytes
+      {winerr::kIoDevice, "I/O error 1117"},
+      {winerr::kFileNotFound, ""},
+      {winerr::kPathNotFound, ""},
+  };
+  for (const auto& refusal : kRefusals) {
+    SCOPED_TRACE(refusal.Code.Code());
+    log_.Lines.clear();
+    RefusedPassport platform(refusal.Code);
+    {
+      TScopedPlatform use(platform);
+      FindExchanges(state_, log_);
+    }
+    EXPECT_EQ(state_.ExchangeCount, 0);
+    std::vector<std::string> expected;
+    if (!refusal.Text.empty())
+      expected.push_back(W("Файл паспорта АТС B\\pasport.dat не открыт: ") + refusal.Text);
+    expected.push_back(kNoneFound);
+    EXPECT_EQ(log_.Lines, expected);
+  }
 }
 
 TEST_F(DiscoveryTest, EveryRegisteredCellIsACapacityCode) {

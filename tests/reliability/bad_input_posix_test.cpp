@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,19 +25,6 @@
 
 namespace ern::test {
 namespace {
-
-std::optional<std::int32_t> StartAndRun(int mode) {
-  TMainState state;
-  TMemoryLog log;
-  try {
-    StartUp(state, log);
-    state.SortMode = mode;
-    ProcessReports(state, log);
-  } catch (const IoError& e) {
-    return e.Code();
-  }
-  return std::nullopt;
-}
 
 // A report held open for writing by another process, with the sharing rule's lock: the open of
 // the report fails with 32, the run ends, the report stays pending and leaves no trace.
@@ -112,6 +101,77 @@ TEST_F(FullDisk, RunEndsWith112AndLeavesNoTrace) {
   EXPECT_EQ(StartAndRun(1), 112);
   EXPECT_TRUE(Exists("ОТЧЕТЫ/b.rpt"));
   ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
+}
+
+// A disk that the run fills, at many levels of what is left free: whatever write meets the full
+// disk (a line, the journal, a restore of a tail an end mark had cut), the failed run leaves no
+// line of a pending report in the outputs and no journal, so the restore took nothing it did not
+// give back; with room again, the next run sorts every report once.
+class FullDiskAtEveryLevel : public testing::Test {
+ protected:
+  void SetUp() override {
+    mount_point_ = folder_.Root() / "disk";
+    std::filesystem::create_directory(mount_point_);
+    if (mount("ern-test", mount_point_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    mounted_ = true;
+    std::filesystem::current_path(mount_point_);
+  }
+  void TearDown() override {
+    if (mounted_) {
+      std::filesystem::current_path(folder_.Root());
+      umount(mount_point_.c_str());
+    }
+  }
+  static std::uint64_t FreeBytes() {
+    struct statvfs st {};
+    statvfs(".", &st);
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+  TWorkFolder folder_;
+  std::filesystem::path mount_point_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskAtEveryLevel, AFailedRunLeavesNoLineOfAPendingReport) {
+  TScenario s = LargeScenario(24, 120);
+  // Old outputs that an end mark cuts: putting them back writes bytes the append took away.
+  for (int day = 1; day <= 28; day += 3) {
+    const std::string key = (day < 10 ? "0" : "") + std::to_string(day) + ".01.2024";
+    s.Before[key] = "old line " + key + "\r\n\x1A" + std::string(40, 'm');
+  }
+  constexpr int kLevels = 26;
+  std::uint64_t room = 0;
+  for (int level = 0; level < kLevels; ++level) {
+    for (const std::string& name : Entries("."))
+      std::filesystem::remove_all(name);
+    Lay(s);
+    if (level == 0) {
+      room = FreeBytes();
+      ASSERT_GT(room, 200 * 1024u) << "the reports leave too little room to fill";
+    }
+    // From a disk with nearly no room left to one with nearly all of it.
+    const std::uint64_t leave = room * static_cast<std::uint64_t>(level) / kLevels + 4096;
+    const std::uint64_t fill = FreeBytes() > leave ? FreeBytes() - leave : 0;
+    {
+      std::ofstream filler("filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      for (std::uint64_t done = 0; done + block.size() <= fill; done += block.size())
+        filler << block;
+    }
+    SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(FreeBytes()) +
+                 " bytes free");
+    const std::optional<int> failed = StartAndRun(s.Mode);
+    if (failed.has_value()) {
+      EXPECT_EQ(*failed, 112);
+    }
+    std::filesystem::remove("filler");
+    ExpectEveryLineOnce(s, {.AllArchived = !failed.has_value(), .Clean = true});
+    EXPECT_EQ(StartAndRun(s.Mode), std::nullopt);
+    ExpectEveryLineOnce(s, {.AllArchived = true, .Clean = true});
+    if (HasFailure())
+      break;
+  }
 }
 
 // An output file that may not be written (read-only, for a user who is not root): the append

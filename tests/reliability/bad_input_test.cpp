@@ -16,22 +16,6 @@
 namespace ern::test {
 namespace {
 
-// The window's steps in this process: start-up, then one run. The code of the IoError that
-// ended the run, or nullopt.
-std::optional<std::int32_t> StartAndRun(int mode, TMemoryLog* log = nullptr) {
-  TMainState state;
-  TMemoryLog own;
-  TMemoryLog& sink = log != nullptr ? *log : own;
-  try {
-    StartUp(state, sink);
-    state.SortMode = mode;
-    ProcessReports(state, sink);
-  } catch (const IoError& e) {
-    return e.Code();
-  }
-  return std::nullopt;
-}
-
 std::string Junk(std::mt19937& random, std::size_t size) {
   std::uniform_int_distribution<int> byte(0, 255);
   std::string bytes(size, '\0');

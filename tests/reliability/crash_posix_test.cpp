@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "tests/reliability/child_posix.h"
@@ -109,6 +110,12 @@ enum class Change {
   // file), or copied back (another file with the same bytes).
   TakenAwayAndMovedBack,
   TakenAwayAndCopiedBack,
+  // A record line appended to every pending report (its delivery went on after the crash): it is
+  // another report now, sorted whole.
+  PendingGrown,
+  // The whole working folder copied to another file system (a backup restored, a move to another
+  // disk), where the runs go on: every file is new there.
+  CopiedToAnotherDisk,
 };
 
 std::string NewcomerBytes(const std::string& name) {
@@ -132,7 +139,15 @@ TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::s
     const TReportFile& report = scenario.Reports[i];
     const std::string pending = "ОТЧЕТЫ/" + report.Name;
     const bool archived = Exists("ОТЧЕТЫ/Старые/" + report.Name);
-    if (change == Change::NewcomerUnderEachName) {
+    if (change == Change::PendingGrown) {
+      if (!archived) {
+        const std::string more = "05.01.2024 grown " + report.Name + " 20002 line\r\n";
+        std::ofstream(DiskPath(pending), std::ios::binary | std::ios::app) << more;
+        done.Reports[i].Bytes += more;
+      }
+    } else if (change == Change::CopiedToAnotherDisk) {
+      // Below, once for the whole folder.
+    } else if (change == Change::NewcomerUnderEachName) {
       // Over a pending report in place (the same file, new bytes), beside an archived one.
       std::ofstream(DiskPath(pending), std::ios::binary | std::ios::trunc)
           << NewcomerBytes(report.Name);
@@ -145,6 +160,9 @@ TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::s
       away.push_back(report.Name);
     }
   }
+  std::optional<TCopiedFolder> copy;
+  if (change == Change::CopiedToAnotherDisk)
+    copy.emplace(true);
   const TRunResult first = RunToEnd(BatchProgram(), {"--mode", mode});
   if (change == Change::NewcomerUnderEachName) {
     // The newcomers whose names "Старые" holds stop every run at their move until renamed.
@@ -165,6 +183,7 @@ TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::s
   }
   const TRunResult last = RunToEnd(BatchProgram(), {"--mode", mode});
   EXPECT_EQ(last.Status, 0) << last.Err;
+  copy.reset();
   return done;
 }
 
@@ -207,7 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Changes, CrashThenChange,
                                          TChangeCase{Change::TakenAwayAndMovedBack, 2},
                                          TChangeCase{Change::TakenAwayAndCopiedBack, 0},
                                          TChangeCase{Change::TakenAwayAndCopiedBack, 1},
-                                         TChangeCase{Change::TakenAwayAndCopiedBack, 2}));
+                                         TChangeCase{Change::TakenAwayAndCopiedBack, 2},
+                                         TChangeCase{Change::PendingGrown, 0},
+                                         TChangeCase{Change::PendingGrown, 1},
+                                         TChangeCase{Change::PendingGrown, 2},
+                                         TChangeCase{Change::CopiedToAnotherDisk, 0},
+                                         TChangeCase{Change::CopiedToAnotherDisk, 1},
+                                         TChangeCase{Change::CopiedToAnotherDisk, 2}));
 
 // A move made by link and unlink (a file system without the no-replace rename), cut between the
 // two: the report is in both places. The next run finishes the move and goes on with the rest;
@@ -224,6 +249,35 @@ TEST(MoveCutAfterItsLink, NextRunFinishesTheMoveAndGoesOn) {
     ASSERT_EQ(crashed.Status, kCrashed) << crashed.Err;
     const TRunResult next = RunToEnd(BatchProgram(), {"--mode", mode});
     EXPECT_EQ(next.Status, 0) << next.Err;
+    ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
+    if (HasFailure())
+      break;
+  }
+}
+
+// A run stopped in the middle of its batch's moves, then an archived report of that batch put
+// back into "ОТЧЕТЫ" by hand (or kept there by a disk that lost that move and kept a later one):
+// its lines are in the outputs already, so the next start archives it rather than sorting it
+// again; two runs after that leave every line exactly once.
+TEST(StoppedAmongTheMoves, AReportPutBackIsArchivedNotSortedAgain) {
+  const TScenario scenario = MixedScenario();
+  const std::string mode = ModeArgument(scenario.Mode);
+  for (std::size_t k = 2; k <= scenario.Reports.size(); ++k) {
+    SCOPED_TRACE("stopped at move " + std::to_string(k));
+    TWorkFolder folder;
+    Lay(scenario);
+    const TRunResult crashed =
+        RunToEnd(CrashTestProgram(), {"--mode", mode}, {"ERN_CRASH_AT_MOVE=" + std::to_string(k)});
+    ASSERT_EQ(crashed.Status, kCrashed) << crashed.Err;
+    // The first archived report goes back to "ОТЧЕТЫ".
+    const std::vector<std::string> archived = Entries("ОТЧЕТЫ/Старые");
+    ASSERT_FALSE(archived.empty());
+    std::filesystem::rename(DiskPath("ОТЧЕТЫ/Старые/" + archived[0]),
+                            DiskPath("ОТЧЕТЫ/" + archived[0]));
+    for (int run = 0; run < 2; ++run) {
+      const TRunResult next = RunToEnd(BatchProgram(), {"--mode", mode});
+      EXPECT_EQ(next.Status, 0) << next.Err;
+    }
     ExpectEveryLineOnce(scenario, {.AllArchived = true, .Clean = true});
     if (HasFailure())
       break;

@@ -98,7 +98,8 @@ std::string Tear(const std::string& old_bytes, const std::string& new_bytes, std
 }  // namespace
 
 std::string TPowerCutVariant::Label() const {
-  static constexpr const char* kNames[] = {"names lost", "names kept", "half moves", "names mixed"};
+  static constexpr const char* kNames[] = {"names lost", "names kept", "half moves",
+                                           "names out of order", "names mixed"};
   static constexpr const char* kData[] = {"data dropped", "data kept", "data torn", "data mixed"};
   std::string label =
       std::string(kNames[static_cast<int>(Entries)]) + ", " + kData[static_cast<int>(Bytes)];
@@ -113,8 +114,9 @@ std::vector<TPowerCutVariant> PowerCutVariants(int mixtures) {
   std::vector<TPowerCutVariant> variants = {
       {Names::Lost, Data::Dropped, 1},  // everything that was not flushed is lost
       {Names::Kept, Data::Kept, 1},     // everything reached the disk
-      {Names::Kept, Data::Dropped, 1}, {Names::Lost, Data::Kept, 1},
-      {Names::Kept, Data::Torn, 1},    {Names::HalfMove, Data::Kept, 1},
+      {Names::Kept, Data::Dropped, 1},    {Names::Lost, Data::Kept, 1},
+      {Names::Kept, Data::Torn, 1},       {Names::HalfMove, Data::Kept, 1},
+      {Names::OutOfOrder, Data::Kept, 1},
   };
   for (int i = 0; i < mixtures; ++i)
     variants.push_back({Names::Random, Data::Random, static_cast<std::uint32_t>(1000 + i)});
@@ -273,71 +275,78 @@ void TPowerCutPlatform::Freeze() {
 // durable. A move between two folders is one change in both: kept in both or undone in both,
 // or, where half moves are allowed, its new name kept without its old name's removal (never the
 // other way round: that would lose the file from both folders).
-std::vector<std::size_t> TPowerCutPlatform::ChooseKept(const TPowerCutVariant& variant,
-                                                       std::mt19937* random) const {
+std::map<std::string, std::vector<bool>> TPowerCutPlatform::ChooseKept(
+    const TPowerCutVariant& variant, std::mt19937* random) const {
   using Names = TPowerCutVariant::Names;
   const bool half_moves =
       variant.Entries == Names::HalfMove || (variant.Entries == Names::Random && Coin(random));
-  std::map<std::string, std::size_t> kept;
-  for (const auto& [key, folder] : folders_)
-    kept[key] = folder.Flushed;
-  // Returns true when it changed something.
-  const auto settle = [&](bool grow) {
-    bool changed = false;
-    for (const MoveRecord& move : moves_) {
-      const bool from = move.FromAt < kept[move.From];
-      const bool to = move.ToAt < kept[move.To];
-      if (from && !to) {
-        if (grow)
-          kept[move.To] = move.ToAt + 1;
-        else
-          kept[move.From] = move.FromAt;
-        changed = true;
-      } else if (!half_moves && to && !from) {
-        if (grow)
-          kept[move.From] = move.FromAt + 1;
-        else
-          kept[move.To] = move.ToAt;
-        changed = true;
-      }
-    }
-    return changed;
-  };
-  // What the flushes force: a side of a move that is durable keeps the move.
-  while (settle(true)) {
-  }
-  const std::map<std::string, std::size_t> least = kept;
+  // What the flushes made durable: each folder's changes up to its last flush, and the other side
+  // of a move one side of which is durable (a journaling file system commits a move whole).
+  std::map<std::string, std::vector<bool>> kept;
   for (const auto& [key, folder] : folders_) {
-    std::size_t& k = kept[key];
-    switch (variant.Entries) {
-      case Names::Lost:
-        break;
-      case Names::Kept:
-      case Names::HalfMove:
-        k = folder.Log.size();
-        break;
-      case Names::Random:
-        k = std::uniform_int_distribution<std::size_t>(k, folder.Log.size())(*random);
-        break;
+    std::vector<bool>& keep = kept[key];
+    keep.assign(folder.Log.size(), false);
+    std::fill(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(folder.Flushed), true);
+  }
+  // Where half moves are the variant's, a durable new name does not keep the old name's removal
+  // (a move by a link and a removal: the link may be durable alone).
+  for (const MoveRecord& move : moves_) {
+    const bool from = kept[move.From][move.FromAt];
+    const bool to = kept[move.To][move.ToAt];
+    if (from)
+      kept[move.To][move.ToAt] = true;
+    if (to && !half_moves)
+      kept[move.From][move.FromAt] = true;
+  }
+  const std::map<std::string, std::vector<bool>> least = kept;
+  // Beyond that, the variant's choice; changes of one folder need not survive in order.
+  for (const auto& [key, folder] : folders_) {
+    std::vector<bool>& keep = kept[key];
+    bool every_second = false;
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+      if (least.at(key)[i])
+        continue;
+      switch (variant.Entries) {
+        case Names::Lost:
+          break;
+        case Names::Kept:
+        case Names::HalfMove:
+          keep[i] = true;
+          break;
+        case Names::OutOfOrder:
+          keep[i] = every_second;
+          every_second = !every_second;
+          break;
+        case Names::Random:
+          keep[i] = Coin(random);
+          break;
+      }
     }
   }
   if (variant.Entries == Names::HalfMove) {
     for (const MoveRecord& move : moves_) {
-      if (move.FromAt >= least.at(move.From))
-        kept[move.From] = std::min(kept[move.From], move.FromAt);
+      if (!least.at(move.From)[move.FromAt])
+        kept[move.From][move.FromAt] = false;
     }
   }
-  // Moves kept on one side only are undone on the other (a forced side never is: its other side
-  // was forced with it).
-  while (settle(false)) {
+  // A move kept on one side only is undone on the other (a forced side never is: its other side
+  // was forced with it), but for the new name kept without the old name's removal where half
+  // moves are the variant's.
+  for (const MoveRecord& move : moves_) {
+    const bool from = kept[move.From][move.FromAt];
+    const bool to = kept[move.To][move.ToAt];
+    if (from && !to)
+      kept[move.From][move.FromAt] = false;
+    else if (to && !from && !half_moves)
+      kept[move.To][move.ToAt] = false;
   }
-  std::vector<std::size_t> result;
-  for (const auto& [key, k] : kept) {
-    if (k < least.at(key))
-      throw std::logic_error("power cut: a durable change undone in " + key);
-    result.push_back(k);
+  for (const auto& [key, keep] : kept) {
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+      if (least.at(key)[i] && !keep[i])
+        throw std::logic_error("power cut: a durable change undone in " + key);
+    }
   }
-  return result;
+  return kept;
 }
 
 std::string TPowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data data,
@@ -360,12 +369,13 @@ std::string TPowerCutPlatform::BytesOf(const File& file, TPowerCutVariant::Data 
 TDiskImage TPowerCutPlatform::Image(const TPowerCutVariant& variant) {
   Freeze();
   std::mt19937 random(variant.Seed);
-  const std::vector<std::size_t> kept = ChooseKept(variant, &random);
+  const std::map<std::string, std::vector<bool>> kept = ChooseKept(variant, &random);
   std::map<std::string, Entries> entries;
-  std::size_t index = 0;
   for (const auto& [key, folder] : folders_) {
     Entries now = folder.Base;
-    for (std::size_t i = 0; i < kept[index]; ++i) {
+    for (std::size_t i = 0; i < folder.Log.size(); ++i) {
+      if (!kept.at(key)[i])
+        continue;
       const Change& change = folder.Log[i];
       switch (change.What) {
         case Change::Kind::Create:
@@ -383,7 +393,6 @@ TDiskImage TPowerCutPlatform::Image(const TPowerCutVariant& variant) {
       }
     }
     entries[key] = std::move(now);
-    ++index;
   }
   // What the working directory reaches: a folder whose own name was lost is gone with all it held.
   TDiskImage image;

@@ -6,9 +6,11 @@
 //    FlushFiles that names it (which also makes its folder's entries durable; Linux makes the
 //    whole file system durable there, but the model takes only what every platform promises).
 //  - A folder's entries are durable as of its last FlushFolder: creations (Open with OpenAlways,
-//    TakeLock, MakeFolder), moves (Move) and removals (Remove, ReleaseLock) after it are not.
-//    Each folder keeps its changes in order (a prefix of those since its flush); folders may
-//    differ. A move between two folders is one change in both, kept or undone as a whole; once
+//    TakeLock, MakeFolder), moves (Move, MoveHeld) and removals (Remove, ReleaseLock) after it
+//    are not. A folder may keep any of its changes since its flush, a later one without an
+//    earlier one (POSIX makes a name durable only at its folder's flush, and FAT, ext2 or ext4
+//    without a journal write entries as they please); folders may differ. A move between two
+//    folders is one change in both, kept or undone as a whole; once
 //    one of its folders has been flushed after it, it stays. In the half-move variants its new
 //    name may stay without its old name's removal (a move by a link and a removal), never the
 //    other way round.
@@ -45,11 +47,13 @@ namespace ern::test {
 struct TPowerCutVariant {
   // The entries of folders that were changed since their last flush.
   enum class Names {
-    Lost,      // every change undone that the durable state allows
-    Kept,      // every change kept
-    HalfMove,  // moves between folders: the new name kept, the old name's removal undone, as a
-               // move by a new link and the old name's removal may leave it; the rest kept
-    Random,    // each folder keeps a random number of its changes, in order
+    Lost,        // every change undone that the durable state allows
+    Kept,        // every change kept
+    HalfMove,    // moves between folders: the new name kept, the old name's removal undone, as a
+                 // move by a new link and the old name's removal may leave it; the rest kept
+    OutOfOrder,  // every second change of each folder kept: later changes without earlier ones,
+                 // as a file system that writes a folder's entries as it pleases may leave them
+    Random,      // each change kept or not, at random: a folder's changes in any order
   };
   // The bytes of files that were written (or cut) since their last flush.
   enum class Data {
@@ -114,32 +118,7 @@ class TPowerCutPlatform : public TFaultPlatform {
   // happened in the working directory since the cut. Throws std::runtime_error where it cannot.
   void Lay(const TDiskImage& image);
 
-  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                Handle* out) override;
-  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
-  WinError Write(Handle h, const char* buf, std::uint32_t size) override;
-  WinError Size(Handle h, std::uint64_t* size) override;
-  WinError Seek(Handle h, std::uint64_t position) override;
-  WinError Truncate(Handle h) override;
-  WinError Kind(Handle h, TFileKind* kind) override;
-  WinError Flush(Handle h) override;
-  WinError Close(Handle h) override;
-  WinError Move(const std::string& from, const std::string& to) override;
-  WinError Remove(const std::string& path) override;
-  WinError Attributes(const std::string& path, std::uint32_t* attributes) override;
-  WinError Identify(const std::string& path, TFileFacts* facts) override;
-  WinError CheckHeld(Handle h, const std::string& path) override;
-  WinError MoveHeld(Handle h, const std::string& from, const std::string& to) override;
-  WinError MakeFolder(const std::string& path) override;
-  WinError FlushFolder(const std::string& path) override;
-  WinError FlushFiles(const std::vector<Handle>& held,
-                      const std::vector<std::string>& closed) override;
-  WinError FindFirst(const std::string& pattern, FindHandle* h, TFolderEntry* first) override;
-  WinError FindNext(FindHandle h, TFolderEntry* next) override;
-  void FindEnd(FindHandle h) override;
-  WinError Hide(const std::string& path) override;
-  WinError TakeLock(const std::string& path, Handle* out) override;
-  WinError ReleaseLock(const std::string& path, Handle h) override;
+  ERN_PLATFORM_OPERATIONS(ERN_PLATFORM_OVERRIDE)
 
  private:
   using Entry = TDiskImage::Entry;
@@ -195,7 +174,9 @@ class TPowerCutPlatform : public TFaultPlatform {
   void RecordChanges(const std::string& key, bool lock);
   int FileOf(const std::string& key, const std::string& name, bool lock);
   void Freeze();
-  std::vector<std::size_t> ChooseKept(const TPowerCutVariant& variant, std::mt19937* random) const;
+  // For each folder, which of its changes the disk keeps.
+  std::map<std::string, std::vector<bool>> ChooseKept(const TPowerCutVariant& variant,
+                                                      std::mt19937* random) const;
   std::string BytesOf(const File& file, TPowerCutVariant::Data data, std::mt19937* random) const;
   bool NamesFile(const std::string& disk_path, const Entry& entry);
   std::string ReadStash(const File& file) const;

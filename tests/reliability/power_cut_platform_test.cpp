@@ -234,21 +234,27 @@ TEST_F(PowerCutPlatformTest, MoveIsUndoneOrKeptAsAWholeUntilItsFoldersAreFlushed
 }
 
 // Two folders: each keeps a prefix of its own changes, and they need not agree.
-TEST_F(PowerCutPlatformTest, FoldersKeepTheirChangesInOrderEachOnItsOwn) {
+// A folder's changes since its flush survive in any order (a later one without an earlier one),
+// each folder on its own.
+TEST_F(PowerCutPlatformTest, FoldersKeepAnyOfTheirChangesEachOnItsOwn) {
   Start();
   for (const char* path : {"ОТЧЕТЫ\\1.rpt", "ОТЧЕТЫ\\2.rpt", "ОТЧЕТЫ\\Старые\\3.rpt"}) {
     ASSERT_EQ(platform().Close(Create(path)), 0u);
   }
+  const auto kept = [] {
+    return std::vector<bool>{Exists("ОТЧЕТЫ/1.rpt"), Exists("ОТЧЕТЫ/2.rpt"),
+                             Exists("ОТЧЕТЫ/Старые/3.rpt")};
+  };
   std::set<std::vector<bool>> seen;
-  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
     disk().Lay(disk().Image({Names::Random, Data::Kept, seed}));
-    const std::vector<bool> kept = {Exists("ОТЧЕТЫ/1.rpt"), Exists("ОТЧЕТЫ/2.rpt"),
-                                    Exists("ОТЧЕТЫ/Старые/3.rpt")};
-    EXPECT_TRUE(kept[0] || !kept[1]) << "seed " << seed << ": a later change without an earlier";
-    seen.insert(kept);
+    seen.insert(kept());
   }
-  // Every prefix of the one folder with every prefix of the other.
-  EXPECT_EQ(seen.size(), 6u);
+  // Every choice of the one folder's changes with every choice of the other's.
+  EXPECT_EQ(seen.size(), 8u);
+  // The fixed variant keeps the second change of a folder without its first.
+  disk().Lay(disk().Image({Names::OutOfOrder, Data::Kept, 1}));
+  EXPECT_EQ(kept(), (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(PowerCutPlatformTest, FromTheCutEveryCallFailsAndChangesNothing) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include "files/cp1251.h"
@@ -279,14 +280,19 @@ class TDiskChecks {
   explicit TDiskChecks(std::string scenario) : scenario_(std::move(scenario)) {}
 
   // Checks the disk laid now; false once so many disks have failed that the test should stop.
-  bool Check(const TScenario& scenario, const std::string& where) {
+  // Where copied, the check runs in a copy of the working folder.
+  bool Check(const TScenario& scenario, const std::string& where, bool copied = false) {
     ++disks_;
+    copied_ += copied ? 1 : 0;
     if (ReportHalfMoved(scenario))
       ++half_moved_;
     testing::TestPartResultArray results;
     {
       testing::ScopedFakeTestPartResultReporter intercept(
           testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      std::optional<TCopiedFolder> copy;
+      if (copied)
+        copy.emplace(false);
       RecoverAndFinish(scenario);
     }
     std::string messages;
@@ -296,19 +302,21 @@ class TDiskChecks {
     }
     if (messages.empty())
       return true;
-    ADD_FAILURE() << scenario_ << ": " << where << messages;
+    ADD_FAILURE() << scenario_ << ": " << where << (copied ? ", the folder copied" : "")
+                  << messages;
     return ++failures_ < 3;
   }
 
   // Says what was checked.
   void Finish(const std::string& what) {
-    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked, " << half_moved_
-              << " with a report half moved\n";
+    std::cout << scenario_ << ", " << what << ": " << disks_ << " disks checked (" << copied_
+              << " in a copy of the folder), " << half_moved_ << " with a report half moved\n";
   }
 
  private:
   std::string scenario_;
   int disks_ = 0;
+  int copied_ = 0;
   int half_moved_ = 0;
   int failures_ = 0;
 };
@@ -322,6 +330,8 @@ std::string Moment(const std::vector<Op>& calls, std::uint64_t n) {
 
 // Lays every variant of the disk after a cut that differs from those before; false where the
 // checks say stop.
+// check(variant, copied): every second disk is checked once more in a copy of the folder, where
+// the recovery knows the reports by what they hold.
 template <typename Check>
 bool ForEveryDisk(TPowerCutPlatform& disk, const std::vector<TPowerCutVariant>& variants,
                   Check check) {
@@ -332,8 +342,13 @@ bool ForEveryDisk(TPowerCutPlatform& disk, const std::vector<TPowerCutVariant>& 
       continue;
     seen.push_back(image);
     disk.Lay(image);
-    if (!check(variant))
+    if (!check(variant, false))
       return false;
+    if (seen.size() % 2 == 0) {
+      disk.Lay(image);
+      if (!check(variant, true))
+        return false;
+    }
   }
   return true;
 }
@@ -356,9 +371,10 @@ TEST_P(PowerCutSweep, EveryLineOnceAfterTheNextStart) {
     Lay(scenario);
     TPowerCutPlatform disk;
     RunUnder(disk, scenario, n <= calls.size() ? n : 0);
-    const bool go_on = ForEveryDisk(disk, variants, [&](const TPowerCutVariant& variant) {
-      return checks.Check(scenario, Moment(calls, n) + ", " + variant.Label());
-    });
+    const bool go_on =
+        ForEveryDisk(disk, variants, [&](const TPowerCutVariant& variant, bool copied) {
+          return checks.Check(scenario, Moment(calls, n) + ", " + variant.Label(), copied);
+        });
     if (!go_on)
       return;
   }
@@ -476,9 +492,11 @@ TEST(PowerCutDuringRecovery, EveryLineOnceAfterOneMoreStart) {
       TPowerCutPlatform second;
       RecoverUnder(second, scenario, m <= recovery.size() ? m : 0);
       const std::string where = Moment(calls, n) + ", everything kept; in the recovery, ";
-      const bool go_on = ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant) {
-        return checks.Check(scenario, where + Moment(recovery, m) + ", " + variant.Label());
-      });
+      const bool go_on =
+          ForEveryDisk(second, variants, [&](const TPowerCutVariant& variant, bool copied) {
+            return checks.Check(scenario, where + Moment(recovery, m) + ", " + variant.Label(),
+                                copied);
+          });
       if (!go_on)
         return;
     }

@@ -7,6 +7,11 @@
 #include <set>
 
 #include "files/cp1251.h"
+#include "files/io_error.h"
+#include "sorting/main_state.h"
+#include "sorting/output_pool.h"
+#include "sorting/report_run.h"
+#include "sorting/start_up.h"
 
 namespace ern::test {
 
@@ -136,9 +141,18 @@ bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check) {
                 ReadBytes("ОТЧЕТЫ/Старые/" + old.Name) == old.Bytes)
         << old.Name << ", archived before the run, is lost or changed";
   }
+  std::set<std::string> twice;  // archived, and its very bytes still pending as well
   for (const TReportFile& report : scenario.Reports) {
-    const bool pending = Exists("ОТЧЕТЫ/" + report.Name);
+    bool pending = Exists("ОТЧЕТЫ/" + report.Name);
     const bool moved = held.count(report.Name) == 0 && Exists("ОТЧЕТЫ/Старые/" + report.Name);
+    // A move cut half-way in a folder copied since (two files of the same bytes, no longer one
+    // file under two names) until a run comes to the name left in "ОТЧЕТЫ": the report is
+    // archived, with its lines, and the name waits for the run.
+    if (pending && moved && !check.AllArchived &&
+        ReadBytes("ОТЧЕТЫ/" + report.Name) == report.Bytes) {
+      twice.insert(report.Name);
+      pending = false;
+    }
     EXPECT_NE(pending, moved) << report.Name;
     EXPECT_EQ(ReadBytes(moved ? "ОТЧЕТЫ/Старые/" + report.Name : "ОТЧЕТЫ/" + report.Name),
               report.Bytes)
@@ -159,6 +173,8 @@ bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check) {
     }
   }
   for (const std::string& name : pending_names)
+    expected_entries.push_back(name);
+  for (const std::string& name : twice)
     expected_entries.push_back(name);
   std::sort(expected_entries.begin(), expected_entries.end());
   EXPECT_EQ(Entries("ОТЧЕТЫ"), expected_entries);
@@ -251,6 +267,94 @@ TScenario LargeScenario(int reports, int lines) {
   }
   s.Before["01.01.2024"] = "before\r\n";
   return s;
+}
+
+std::optional<std::int32_t> StartAndRun(int mode, TMemoryLog* log, TPlatform* platform) {
+  TMainState state;
+  TMemoryLog own;
+  TMemoryLog& sink = log != nullptr ? *log : own;
+  SetRandomState(0);
+  try {
+    std::optional<TScopedPlatform> use;
+    if (platform != nullptr)
+      use.emplace(*platform);
+    StartUp(state, sink);
+    state.SortMode = mode;
+    ProcessReports(state, sink);
+  } catch (const IoError& e) {
+    return e.Code();
+  }
+  return std::nullopt;
+}
+
+TRunOutcome RunOver(TPlatform& platform, int mode, TMemoryLog* log) {
+  TMemoryLog own;
+  TMemoryLog& sink = log != nullptr ? *log : own;
+  TRunOutcome run;
+  TMainState state;
+  state.SortMode = mode;
+  SetRandomState(0);
+  try {
+    TScopedPlatform use(platform);
+    ProcessReports(state, sink);
+  } catch (const IoError& e) {
+    run.Error = e.Code();
+    run.ErrorPath = U(e.Path());
+  }
+  for (const std::string& line : sink.Lines)
+    run.Log.push_back(U(line));
+  return run;
+}
+
+TRunOutcome RunPlain(int mode) {
+  TFaultPlatform plain;
+  return RunOver(plain, mode);
+}
+
+namespace {
+
+void RunOnce(std::function<void()>& hook) {
+  if (hook)
+    std::exchange(hook, nullptr)();
+}
+
+}  // namespace
+
+WinError THookedPlatform::FlushFiles(const std::vector<Handle>& held,
+                                     const std::vector<std::string>& closed) {
+  RunOnce(AtBatchEnd);
+  return TFaultPlatform::FlushFiles(held, closed);
+}
+
+WinError THookedPlatform::Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) {
+  if (++reads_ == ReadNumber)
+    RunOnce(AtRead);
+  return TFaultPlatform::Read(h, buf, size, got);
+}
+
+TCopiedFolder::TCopiedFolder(bool copy_back)
+    : original_(std::filesystem::current_path()), copy_back_(copy_back) {
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+#ifndef _WIN32
+  if (std::filesystem::is_directory("/dev/shm"))
+    base = "/dev/shm";
+#endif
+  // Named after the working folder, which no other test has.
+  copy_ = base / (original_.filename().string() + "-copy");
+  std::filesystem::remove_all(copy_);
+  std::filesystem::copy(original_, copy_, std::filesystem::copy_options::recursive);
+  std::filesystem::current_path(copy_);
+}
+
+TCopiedFolder::~TCopiedFolder() {
+  std::filesystem::current_path(original_);
+  std::error_code ignored;
+  if (copy_back_) {
+    for (const auto& entry : std::filesystem::directory_iterator(original_))
+      std::filesystem::remove_all(entry.path(), ignored);
+    std::filesystem::copy(copy_, original_, std::filesystem::copy_options::recursive, ignored);
+  }
+  std::filesystem::remove_all(copy_, ignored);
 }
 
 }  // namespace ern::test

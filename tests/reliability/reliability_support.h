@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/fault_platform.h"
+#include "files/run_log.h"
 #include "tests/support/work_folder.h"
 
 namespace ern::test {
@@ -52,6 +57,58 @@ struct TFolderCheck {
 // Checks the folder against the scenario (gtest failures); false once the test has failed. The
 // files archived before the run must be there unchanged.
 bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check);
+
+// The start (recovery, discovery, folders) and a run in the mode, over platform where given (the
+// active one otherwise), the log into *log where given: the code of the IoError that ended them,
+// or nullopt. The pool's generator starts from its first state.
+std::optional<std::int32_t> StartAndRun(int mode, TMemoryLog* log = nullptr,
+                                        TPlatform* platform = nullptr);
+
+// What a run (without the start) over a platform did: its log (UTF-8), and the code and path
+// (UTF-8) of the IoError that ended it (0 and empty where none). The log grows in *log as the run
+// goes, where a hook can read it.
+struct TRunOutcome {
+  std::vector<std::string> Log;
+  int Error = 0;
+  std::string ErrorPath;
+};
+TRunOutcome RunOver(TPlatform& platform, int mode, TMemoryLog* log = nullptr);
+// The same over the plain platform.
+TRunOutcome RunPlain(int mode);
+
+// A platform that runs a hook once: as the batch's end begins (its reports all read, their
+// outputs about to be made durable), or as the nth read of a report's bytes begins.
+class THookedPlatform : public TFaultPlatform {
+ public:
+  explicit THookedPlatform(TPlatform& inner = NativePlatform()) : TFaultPlatform(inner) {}
+  std::function<void()> AtBatchEnd;
+  std::function<void()> AtRead;
+  std::uint64_t ReadNumber = 0;
+
+  WinError FlushFiles(const std::vector<Handle>& held,
+                      const std::vector<std::string>& closed) override;
+  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override;
+
+ private:
+  std::uint64_t reads_ = 0;
+};
+
+// The working folder copied elsewhere (to another file system where /dev/shm is a tmpfs), as a
+// backup restored or a move to another disk does: every file of the copy is a new file. The copy
+// is the working directory while this lives; where copy_back is set, what it holds then replaces
+// the folder's content, so that checks of the folder see what the runs in the copy left.
+class TCopiedFolder {
+ public:
+  explicit TCopiedFolder(bool copy_back);
+  ~TCopiedFolder();
+  TCopiedFolder(const TCopiedFolder&) = delete;
+  TCopiedFolder& operator=(const TCopiedFolder&) = delete;
+
+ private:
+  std::filesystem::path original_;
+  std::filesystem::path copy_;
+  bool copy_back_;
+};
 
 // A scenario that touches every path of a run: a report with 23 keys (slots are replaced), one
 // whose keys return and meet old output files (one cut at its end mark, one without a final

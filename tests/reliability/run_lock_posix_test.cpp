@@ -28,7 +28,9 @@ TEST_F(TwoRuns, SecondProcessRoutesNothingAndSaysWhy) {
   const TRunResult second = RunToEnd(BatchProgram(), {"--mode", ModeArgument(scenario_.Mode)});
   EXPECT_EQ(second.Status, 1);
   EXPECT_EQ(second.Err, "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                            folder_.Root().string() + "\n");
+                            folder_.Root().string() +
+                            "\nДождитесь, пока другой запуск (другое окно ЭРН или ern-batch по "
+                            "расписанию) закончит работу, и повторите обработку.\n");
   // Its log has the start-up's lines only: nothing was processed.
   EXPECT_EQ(second.Out.find("Обработка"), std::string::npos) << second.Out;
   EXPECT_EQ(Entries("ОТЧЕТЫ/Новые"), before_news);

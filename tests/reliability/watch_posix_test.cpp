@@ -100,8 +100,12 @@ TEST_F(WatchAmongProcesses, AnOrdinaryRunFindsTheFolderBusyOnlyDuringAWatchersRu
   ASSERT_TRUE(watcher.WaitStopped()) << watcher.Err();
   const TRunResult during = RunToEnd(BatchProgram(), {"--mode", ModeArgument(scenario.Mode)});
   EXPECT_EQ(during.Status, 1);
-  EXPECT_EQ(during.Err, "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                            folder_.Root().string() + "\n");
+  // The busy folder's message and path (a line for the clerk follows them).
+  EXPECT_EQ(during.Err.rfind("Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
+                                 folder_.Root().string() + "\n",
+                             0),
+            0u)
+      << during.Err;
   watcher.Signal(SIGCONT);
   ASSERT_TRUE(WaitUntil([&] { return watcher.Out().find("Обработано") != std::string::npos; }))
       << watcher.Out();

@@ -91,7 +91,9 @@ TEST_F(BehaviourTest, FormCreateErrorIsShownAndTheWindowOpensReadyAllTheSame) {
   ASSERT_EQ(view_.Boxes.size(), 1u);
   EXPECT_EQ(view_.Boxes[0].Icon, ui::TBoxIcon::Stop);
   EXPECT_EQ(view_.Boxes[0].Caption, ui::kTitle);
-  EXPECT_EQ(U(view_.Boxes[0].Text), "I/O error 31.\nСеверная\\pasport.dat");
+  EXPECT_EQ(U(view_.Boxes[0].Text),
+            "I/O error 31.\nСеверная\\pasport.dat\nСбой диска или сети при работе с файлом. "
+            "Проверьте диск или сетевую папку и запустите программу снова.");
   EXPECT_EQ(form_.WindowState(), TWindowState::Ready);
   EXPECT_EQ(view_.Events.back().substr(0, 9), "error box");
   // FormCreate ended at the discovery: the report folders are not made at this start.
@@ -168,12 +170,18 @@ TEST_F(BehaviourTest, FailedRunShowsTheErrorKeepsTheProcessingButtonAndRunsAgain
   ASSERT_EQ(view_.Boxes.size(), 1u);  // the error box, and no completion box
   EXPECT_EQ(view_.Boxes[0].Icon, ui::TBoxIcon::Stop);
   EXPECT_EQ(view_.Boxes[0].Caption, ui::kTitle);
-  EXPECT_EQ(U(view_.Boxes[0].Text), "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(U(view_.Boxes[0].Text),
+            "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
+            "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
+            "отчет в папке ОТЧЕТЫ и повторите обработку.");
   // The log is whole and the cursor given back before the box comes; the controls stay.
   EXPECT_EQ(view_.Events,
             (std::vector<std::string>{
                 kRunning, "mode item read", "busy on", "log shown", "busy off", "input discarded",
-                "error box [ЭРН - Обработка отчетов ВЕЛТ] I/O error 183.\nОТЧЕТЫ\\a.rpt"}));
+                "error box [ЭРН - Обработка отчетов ВЕЛТ] I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве "
+                "уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот же отчет, он уже обработан: уберите "
+                "его из папки ОТЧЕТЫ; если другой, переименуйте отчет в папке ОТЧЕТЫ и повторите "
+                "обработку."}));
   EXPECT_EQ(controls_in_box, kRunning);
   EXPECT_EQ(form_.WindowState(), TWindowState::Failed);
   EXPECT_EQ(TFakeView::Describe(form_.Controls()), kRunning);
@@ -230,7 +238,9 @@ TEST_F(BehaviourTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
     EXPECT_EQ(view_.Boxes[0].Icon, ui::TBoxIcon::Stop);
     EXPECT_EQ(U(view_.Boxes[0].Text),
               "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                  std::filesystem::current_path().string());
+                  std::filesystem::current_path().string() +
+                  "\nДождитесь, пока другой запуск (другое окно ЭРН или ern-batch по расписанию) "
+                  "закончит работу, и повторите обработку.");
     EXPECT_EQ(form_.WindowState(), TWindowState::Failed);
     EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   }

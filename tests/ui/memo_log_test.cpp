@@ -138,10 +138,10 @@ TEST_F(PaceTest, IntervalCountsFromTheEndOfADrawing) {
 }
 
 TEST_F(PaceTest, ABoxThatGrowsSlowWaitsLongerSoThatItCostsATwentiethOfTheRun) {
-  // Taking the lines and drawing them costs 30 ms: the next drawing waits 19 times that, 570 ms.
-  memo_.on_show = [this] { Wait(milliseconds(30)); };
+  // Taking the lines and drawing them costs 10 ms: the next drawing waits 19 times that, 190 ms.
+  memo_.on_show = [this] { Wait(milliseconds(10)); };
   log_.Append("1");
-  Wait(milliseconds(569));
+  Wait(milliseconds(189));
   log_.Append("2");
   EXPECT_EQ(memo_.Shows, 1);
   Wait(milliseconds(1));
@@ -149,13 +149,27 @@ TEST_F(PaceTest, ABoxThatGrowsSlowWaitsLongerSoThatItCostsATwentiethOfTheRun) {
   EXPECT_EQ(memo_.Shows, 2);
   // Once it is quick again, the interval is back to 40 ms.
   memo_.on_show = [] {};
-  Wait(milliseconds(570));
+  Wait(milliseconds(190));
   log_.Append("4");
   EXPECT_EQ(memo_.Shows, 3);
   Wait(TMemoLog::kShowInterval);
   log_.Append("5");
   EXPECT_EQ(memo_.Shows, 4);
   EXPECT_EQ(memo_.Text, "1\n2\n3\n4\n5");
+}
+
+TEST_F(PaceTest, EvenAVerySlowDrawingIsFollowedByTheNextWithinAQuarterSecond) {
+  // A drawing of 100 ms would wait 1.9 s at 19 times its cost: the log would stand still for
+  // most of the run. It waits kLongestWait.
+  memo_.on_show = [this] { Wait(milliseconds(100)); };
+  log_.Append("1");
+  Wait(TMemoLog::kLongestWait - milliseconds(1));
+  log_.Append("2");
+  EXPECT_EQ(memo_.Shows, 1);
+  Wait(milliseconds(1));
+  log_.Append("3");
+  EXPECT_EQ(memo_.Shows, 2);
+  EXPECT_EQ(memo_.Text, "1\n2\n3");
 }
 
 TEST_F(PaceTest, AMillionLinesInABurstAreDrawnOncePerInterval) {

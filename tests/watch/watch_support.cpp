@@ -117,6 +117,13 @@ std::string TMemoryOutput::All() const {
   return all;
 }
 
+std::string MessageAndPath(const std::string& text) {
+  const std::size_t first = text.find('\n');
+  if (first == std::string::npos)
+    return text;
+  return text.substr(0, text.find('\n', first + 1));
+}
+
 std::string Record(std::string_view date, std::string_view hundred, int n) {
   std::string number = std::to_string(1000000 + n);
   return std::string(date) + " 08:15:32   " + std::string(hundred) + " " + number +

@@ -106,6 +106,9 @@ class TMemoryOutput : public watch::TWatchOutput {
   TFakeClock& clock_;
 };
 
+// The message and the path of an error's text (UTF-8), without the line for the clerk below them.
+std::string MessageAndPath(const std::string& text);
+
 // A record line (UTF-8) of a call on the given date: the hundred at columns 23 to 27.
 std::string Record(std::string_view date, std::string_view hundred, int n);
 // A report's Windows-1251 bytes: a header line, the record lines, a total line, CR LF each.

@@ -265,7 +265,7 @@ TEST_F(WatcherTest, AFailedReportThatANotificationNamesIsTriedAgain) {
   Watch();
 
   ASSERT_EQ(output_.Errors.size(), 1u) << output_.All();
-  EXPECT_EQ(output_.Errors[0], "File access denied.\nОТЧЕТЫ\\закрытый.rpt");
+  EXPECT_EQ(MessageAndPath(output_.Errors[0]), "File access denied.\nОТЧЕТЫ\\закрытый.rpt");
   ExpectOutputsHoldOnce({"закрытый.rpt"});
   EXPECT_GE(output_.TimeOf("Обработано файлов отчетов: 1"), 10000);
 }
@@ -378,7 +378,7 @@ TEST_F(WatcherTest, TheRegisterIsReadAgainWhenAPassportChanges) {
   EXPECT_EQ(output_.Count("Южная : 42101"), 1) << output_.All();
   EXPECT_GE(output_.TimeOf("CON : 42101"), 60000);
   ASSERT_EQ(output_.Errors.size(), 1u) << output_.All();
-  EXPECT_EQ(output_.Errors[0], "I/O error 123.\nОТЧЕТЫ\\Новые\\CON.rpt");
+  EXPECT_EQ(MessageAndPath(output_.Errors[0]), "I/O error 123.\nОТЧЕТЫ\\Новые\\CON.rpt");
   EXPECT_EQ(output_.Count("----- Обработка устройство.rpt"), 2) << output_.All();
 }
 
@@ -386,7 +386,7 @@ struct TFailureCase {
   std::string Name;
   // Lays the report that fails (ОТЧЕТЫ/плохой.rpt) and whatever makes it fail.
   std::function<void()> Lay;
-  std::string Error;  // the error printed for it
+  std::string Error;  // the error printed for it: its message and path
   // Mends the cause at 20 s; what the system tells then (empty where nothing is told, and only
   // the minute's listing finds the change).
   std::function<TFolderChanges()> Mend;
@@ -421,7 +421,7 @@ TEST_P(WatcherFailureTest, AFailedReportWaitsForAChangeAndTheOthersGoOn) {
   // Tried at the start and once after the mending, never in between.
   EXPECT_EQ(output_.Count("----- Обработка плохой.rpt"), 2) << output_.All();
   ASSERT_EQ(output_.Errors.size(), 1u) << output_.All();
-  EXPECT_EQ(output_.Errors[0], GetParam().Error);
+  EXPECT_EQ(MessageAndPath(output_.Errors[0]), GetParam().Error);
   const long long retried = output_.LineTimes[output_.Lines.size() - 1];
   EXPECT_GE(retried, 20000);
 }

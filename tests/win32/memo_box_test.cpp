@@ -1,5 +1,5 @@
-// Memo1 over the edit control, under the run log's append rule: every line of a long run kept,
-// typed text kept, line feeds as line breaks, the end in view.
+// Memo1 under the run log's append rule: every line of a long run kept, typed text kept, line
+// feeds as line breaks, the end in view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,20 +14,23 @@ namespace {
 class MemoBoxTest : public testing::Test {
  protected:
   void SetUp() override {
-    memo_ = CreateWindowExW(
-        0, L"EDIT", L"", WS_OVERLAPPED | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-        0, 0, 281, 49, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    win32::TMemoControl::Register(GetModuleHandleW(nullptr));
+    memo_ = CreateWindowExW(0, win32::TMemoControl::kClassName, L"", WS_OVERLAPPED | WS_VSCROLL, 0,
+                            0, 281, 49, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(memo_, nullptr);
+    control_ = win32::TMemoControl::Of(memo_);
+    ASSERT_NE(control_, nullptr);
   }
   void TearDown() override { DestroyWindow(memo_); }
 
   HWND memo_ = nullptr;
+  win32::TMemoControl* control_ = nullptr;
 };
 
-TEST_F(MemoBoxTest, KeepsEveryLineOfALongRunBeyondTheControlsDefaultLimit) {
-  win32::TEditMemoBox box(memo_);
+TEST_F(MemoBoxTest, KeepsEveryLineOfALongRunWithTheEndInView) {
+  win32::TControlMemoBox box(*control_);
   ui::TMemoLog log(box);
-  constexpr int kLines = 20000;  // some 600,000 characters, far beyond 32,767
+  constexpr int kLines = 20000;  // some 600,000 characters, 18 times an edit control's own limit
   for (int i = 0; i < kLines; ++i)
     log.Append(W("Заменен 3: АТС ") + std::to_string(10000 + i));
   log.ShowAppended();
@@ -52,7 +55,7 @@ TEST_F(MemoBoxTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
   };
   for (const auto& c : cases) {
     SetWindowTextW(memo_, c.before);
-    win32::TEditMemoBox box(memo_);
+    win32::TControlMemoBox box(*control_);
     ui::TMemoLog log(box);
     log.Append("a");
     log.Append("b");
@@ -62,7 +65,7 @@ TEST_F(MemoBoxTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
 }
 
 TEST_F(MemoBoxTest, LineFeedInsideALineIsALineBreakAndBytesAreWindows1251) {
-  win32::TEditMemoBox box(memo_);
+  win32::TControlMemoBox box(*control_);
   ui::TMemoLog log(box);
   log.Append(W("Файл паспорта АТС A:\nНедопустимая емкость АТС"));
   log.Append("\xB8\xA8\x98");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/fault_platform.h"
@@ -26,6 +28,27 @@ const std::vector<std::string> kReport = {
 
 bool BusyCursorShown() {
   return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+}
+
+// Keys and a click as the keyboard and the mouse give them: the system queues them, and the window
+// that has the focus (or stands under the pointer) when they are taken from the queue gets them.
+void PressEnterOnTheKeyboard() {
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+void ClickOnTheScreen(HWND over) {
+  RECT place{};
+  GetWindowRect(over, &place);
+  SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, clicks, sizeof(INPUT));
 }
 
 class RunTest : public testing::Test {
@@ -102,6 +125,108 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   EXPECT_FALSE(IsWindow(form.Handle()));
 }
 
+TEST_F(RunTest, EnterPressedDuringTheRunLeavesTheCompletionBoxStanding) {
+  WriteLines("ОТЧЕТЫ/a.rpt", kReport);
+  TMainWindow form;
+  form.Show();
+  TFaultPlatform platform;
+  TScopedPlatform use(platform);
+  bool pressed = false;
+  platform.CallAt(3, [&](TFaultPlatform::Op, std::uint64_t) {
+    PressEnterOnTheKeyboard();
+    pressed = true;
+  });
+  TBoxWatch boxes;
+  Click(form, form.PlayBitBtn);
+  ASSERT_TRUE(pressed);
+  // The box stood until the watch closed it, as the user would.
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Text, "Выполнено");
+  EXPECT_EQ(Controls(form), kDone);
+}
+
+// The controls and the window itself that still wait to be painted.
+std::vector<std::string> Unpainted(const TMainWindow& form) {
+  std::vector<std::string> unpainted;
+  const auto look = [&](HWND window, const char* name) {
+    if (GetUpdateRect(window, nullptr, FALSE))
+      unpainted.push_back(name);
+  };
+  look(form.Handle(), "window");
+  look(form.Bevel1, "Bevel1");
+  look(form.ModeRadioGroup, "ModeRadioGroup");
+  for (HWND item : form.ModeItems)
+    look(item, "mode item");
+  look(form.Memo1, "Memo1");
+  look(form.PlayBitBtn, "PlayBitBtn");
+  look(form.CloseBitBtn, "CloseBitBtn");
+  return unpainted;
+}
+
+// Runs a callback as the run gives its folder back, the last thing it does.
+class TRunEndPlatform : public TFaultPlatform {
+ public:
+  std::function<void()> AtRunEnd;
+  WinError ReleaseLock(const std::string& path, Handle h) override {
+    if (AtRunEnd)
+      AtRunEnd();
+    return TFaultPlatform::ReleaseLock(path, h);
+  }
+};
+
+TEST_F(RunTest, WindowMinimisedAndRestoredDuringTheRunIsDrawnWhileItRuns) {
+  WriteLines("ОТЧЕТЫ/a.rpt", kReport);
+  TMainWindow form;
+  form.Show();
+  Pump(form.Handle());
+  TRunEndPlatform platform;
+  TScopedPlatform use(platform);
+  std::vector<std::string> restored, at_run_end;
+  platform.CallAt(3, [&](TFaultPlatform::Op, std::uint64_t) {
+    ShowWindow(form.Handle(), SW_MINIMIZE);
+    ShowWindow(form.Handle(), SW_RESTORE);
+    restored = Unpainted(form);
+    // Long enough that the log draws at its next line.
+    Sleep(2 * static_cast<DWORD>(ui::TMemoLog::kShowInterval.count()));
+  });
+  platform.AtRunEnd = [&] { at_run_end = Unpainted(form); };
+  TBoxWatch boxes;
+  Click(form, form.PlayBitBtn);
+  ASSERT_TRUE(platform.Fired());
+  EXPECT_FALSE(restored.empty());
+  EXPECT_TRUE(at_run_end.empty()) << testing::PrintToString(at_run_end);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(Controls(form), kDone);
+}
+
+TEST_F(RunTest, InputQueuedMeanwhileIsDroppedAndEverythingElseKept) {
+  TMainWindow form;
+  form.Show();
+  Pump(form.Handle());
+  const std::string log = TextOf(form.Memo1);
+  PressEnterOnTheKeyboard();
+  ClickOnTheScreen(form.PlayBitBtn);
+  PostMessageW(form.Memo1, WM_CHAR, L'x', 1);
+  PostMessageW(form.Handle(), WM_NCLBUTTONDOWN, HTCLOSE, 0);  // the close box
+  constexpr UINT kOther = WM_APP + 7;
+  PostMessageW(form.Handle(), kOther, 0, 0);
+  InvalidateRect(form.Handle(), nullptr, TRUE);
+
+  form.DiscardInput();
+  MSG message{};
+  for (const auto& [first, last] : {std::pair{WM_KEYFIRST, WM_KEYLAST},
+                                    {WM_MOUSEFIRST, WM_MOUSELAST},
+                                    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}})
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, first, last, PM_NOREMOVE)) << message.message;
+  EXPECT_TRUE(PeekMessageW(&message, nullptr, kOther, kOther, PM_REMOVE));
+  EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  TBoxWatch boxes;
+  Pump(form.Handle());
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(TextOf(form.Memo1), log);
+  EXPECT_EQ(Controls(form), kReady);
+}
+
 TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   WriteLines("ОТЧЕТЫ/a.rpt", kReport);
   WriteBytes("ОТЧЕТЫ/Старые/a.rpt", "archived before");
@@ -117,7 +242,10 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
 
   ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
   EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(boxes.Boxes[0].Text, "I/O error 183.\nОТЧЕТЫ\\a.rpt");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
+            "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
+            "отчет в папке ОТЧЕТЫ и повторите обработку.");
   EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
   EXPECT_EQ(while_box, kRunning);
   EXPECT_FALSE(busy_while_box);
@@ -159,7 +287,9 @@ TEST_F(RunTest, RunWhileAnotherHoldsTheFolderFailsAndCanBeRepeated) {
     EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
     EXPECT_EQ(boxes.Boxes[0].Text,
               "Отчеты в этой папке уже обрабатывает другой запуск программы.\n" +
-                  Utf8(std::filesystem::current_path().wstring()));
+                  Utf8(std::filesystem::current_path().wstring()) +
+                  "\nДождитесь, пока другой запуск (другое окно ЭРН или ern-batch по расписанию) "
+                  "закончит работу, и повторите обработку.");
     EXPECT_EQ(Controls(form), kRunning);
     EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   }
@@ -183,7 +313,9 @@ TEST_F(RunTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady) {
   EXPECT_FALSE(window_open_at_box);
   EXPECT_EQ(boxes.Boxes[0].Icon, LoadIconW(nullptr, IDI_HAND));
   EXPECT_EQ(boxes.Boxes[0].Caption, "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(boxes.Boxes[0].Text, "I/O error 31.\nСеверная\\pasport.dat");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "I/O error 31.\nСеверная\\pasport.dat\nСбой диска или сети при работе с файлом. "
+            "Проверьте диск или сетевую папку и запустите программу снова.");
   // FormCreate ended at the discovery: the report folders are not made at this start.
   EXPECT_TRUE(Entries("ОТЧЕТЫ").empty());
 

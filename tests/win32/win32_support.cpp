@@ -121,10 +121,11 @@ bool Pump(HWND window) {
   return quit;
 }
 
-bool PressKey(HWND window, UINT key, bool shift) {
+bool PressKey(HWND window, UINT key, bool shift, bool control) {
   BYTE keys[256] = {};
   GetKeyboardState(keys);
   keys[VK_SHIFT] = shift ? 0x80 : 0;
+  keys[VK_CONTROL] = control ? 0x80 : 0;
   SetKeyboardState(keys);
   HWND focus = GetFocus();
   HWND target = focus != nullptr ? focus : window;
@@ -133,6 +134,7 @@ bool PressKey(HWND window, UINT key, bool shift) {
   PostMessageW(target, WM_KEYUP, key, 1 | (static_cast<LPARAM>(scan) << 16) | 0xC0000000);
   const bool quit = Pump(window);
   keys[VK_SHIFT] = 0;
+  keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);
   return quit;
 }

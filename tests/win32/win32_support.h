@@ -58,9 +58,9 @@ HWND VisibleThreadWindow(const wchar_t* window_class);
 // the loop was told to end (WM_QUIT).
 bool Pump(HWND window);
 
-// A key pressed and let go on the control that has the focus, with Shift held where asked, then
-// the queue handled as the program's loop does.
-bool PressKey(HWND window, UINT key, bool shift = false);
+// A key pressed and let go on the control that has the focus, with Shift (and Ctrl) held where
+// asked, then the queue handled as the program's loop does.
+bool PressKey(HWND window, UINT key, bool shift = false, bool control = false);
 
 // The enabled state of the controls in one line: "Play on, Close off, Group off (off off off)".
 std::string Controls(const win32::TMainWindow& form);

@@ -95,7 +95,7 @@ TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThemWithTheirTextsAndTheWindow
        " по наименованию пункта установки АТС "},
       {form.ModeItems[1], "item 1", L"Button", "16,40 271x18", " по дате разговора "},
       {form.ModeItems[2], "item 2", L"Button", "16,58 271x18", " по обоим параметрам "},
-      {form.Memo1, "Memo1", L"Edit", "8,88 281x49", nullptr},
+      {form.Memo1, "Memo1", L"TMemo", "8,88 281x49", nullptr},
       {form.PlayBitBtn, "PlayBitBtn", L"Button", "8,144 137x25", " Обработка "},
       {form.CloseBitBtn, "CloseBitBtn", L"Button", "152,144 137x25", " Выход "},
   };
@@ -140,17 +140,12 @@ TEST_F(WindowTest, ControlsHaveTheirKindsAndSettings) {
     EXPECT_EQ((style(item) & WS_TABSTOP) != 0, i == 2);
   }
   EXPECT_EQ(form.SelectedModeItem(), 2);
-  // The log: multiline, wrapping (no horizontal scrolling), a vertical scroll bar, editable, Enter
-  // a new line, and room for far more than the control's default 32,767 characters.
-  const DWORD memo = style(form.Memo1);
-  EXPECT_TRUE(memo & ES_MULTILINE);
-  EXPECT_TRUE(memo & ES_WANTRETURN);
-  EXPECT_TRUE(memo & WS_VSCROLL);
-  EXPECT_FALSE(memo & ES_AUTOHSCROLL);
-  EXPECT_FALSE(memo & WS_HSCROLL);
-  EXPECT_FALSE(memo & ES_READONLY);
-  EXPECT_GE(static_cast<unsigned long>(SendMessageW(form.Memo1, EM_GETLIMITTEXT, 0, 0)),
-            0x7FFFFFFEul);
+  // The log: a sunken box with a vertical scroll bar and no horizontal one (long lines wrap), a
+  // tab stop; the text box's own tests show the rest.
+  EXPECT_TRUE(style(form.Memo1) & WS_VSCROLL);
+  EXPECT_FALSE(style(form.Memo1) & WS_HSCROLL);
+  EXPECT_TRUE(style(form.Memo1) & WS_TABSTOP);
+  EXPECT_TRUE(ex_style(form.Memo1) & WS_EX_CLIENTEDGE);
   // Two owner-drawn buttons that take the focus.
   for (HWND button : {form.PlayBitBtn, form.CloseBitBtn}) {
     EXPECT_EQ(style(button) & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));

@@ -8,6 +8,7 @@
 //   ERN_CUT_MOVE_AT=K    the Kth move of a file is made as a link of the new name and the
 //                        process ends before the old name is removed: a move by link and
 //                        unlink cut between the two.
+//   ERN_CRASH_AT_MOVE=K  the process ends at once (status 86) as the Kth move of a file begins.
 //   ERN_CALL_COUNT=FILE  at the end, the number of platform calls is written to FILE.
 #include <signal.h>
 #include <unistd.h>
@@ -36,7 +37,8 @@ std::string Native(const std::string& path) {
 
 class TCrashPlatform : public ern::TFaultPlatform {
  public:
-  explicit TCrashPlatform(std::uint64_t cut_move_at) : cut_move_at_(cut_move_at) {}
+  TCrashPlatform(std::uint64_t cut_move_at, std::uint64_t crash_at_move)
+      : cut_move_at_(cut_move_at), crash_at_move_(crash_at_move) {}
 
   ern::WinError Move(const std::string& from, const std::string& to) override {
     CutMove(from, to);
@@ -49,7 +51,9 @@ class TCrashPlatform : public ern::TFaultPlatform {
 
  private:
   void CutMove(const std::string& from, const std::string& to) {
-    if (++moves_ == cut_move_at_) {
+    if (++moves_ == crash_at_move_)
+      _exit(kCrashed);
+    if (moves_ == cut_move_at_) {
       if (link(Native(from).c_str(), Native(to).c_str()) != 0)
         _exit(kCrashed + 1);
       _exit(kCrashed);
@@ -57,6 +61,7 @@ class TCrashPlatform : public ern::TFaultPlatform {
   }
 
   std::uint64_t cut_move_at_;
+  std::uint64_t crash_at_move_;
   std::uint64_t moves_ = 0;
 };
 
@@ -71,10 +76,12 @@ class TCrashHook {
     const std::uint64_t crash_at = NumberFrom("ERN_CRASH_AT");
     const std::uint64_t stop_at = NumberFrom("ERN_STOP_AT");
     const std::uint64_t cut_move_at = NumberFrom("ERN_CUT_MOVE_AT");
+    const std::uint64_t crash_at_move = NumberFrom("ERN_CRASH_AT_MOVE");
     const char* count_file = std::getenv("ERN_CALL_COUNT");
-    if (crash_at == 0 && stop_at == 0 && cut_move_at == 0 && count_file == nullptr)
+    if (crash_at == 0 && stop_at == 0 && cut_move_at == 0 && crash_at_move == 0 &&
+        count_file == nullptr)
       return;
-    faults_.emplace(cut_move_at);
+    faults_.emplace(cut_move_at, crash_at_move);
     if (crash_at != 0) {
       faults_->CallAt(crash_at, [](ern::TFaultPlatform::Op, std::uint64_t) { _exit(kCrashed); });
     } else if (stop_at != 0) {
