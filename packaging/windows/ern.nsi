@@ -459,6 +459,10 @@ Function InstallWatchService
   Pop $0
   nsExec::ExecToLog '"$SYSDIR\sc.exe" failure ${WATCH_SERVICE} reset= 86400 actions= restart/60000'
   Pop $0
+  ; A stop with an error code of its own (a working folder not there yet at the start, on a drive
+  ; that comes later) counts as a failure too, not only a crash. (Not known to Wine's sc.exe.)
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" failureflag ${WATCH_SERVICE} 1'
+  Pop $0
   ; LocalService may change the working folder and what is in it.
   nsExec::ExecToLog '"$SYSDIR\icacls.exe" "$1" /grant "${LOCAL_SERVICE}:(OI)(CI)M"'
   Pop $0
