@@ -11,6 +11,10 @@
 #include "batch/console.h"
 #include "batch/options.h"
 #include "batch/print_log.h"
+#include "batch/watch_main.h"
+#ifdef _WIN32
+#include "batch/service.h"
+#endif
 #include "files/cp1251.h"
 #include "sorting/failure_text.h"
 #include "sorting/main_state.h"
@@ -23,11 +27,7 @@ constexpr int kDone = 0;
 constexpr int kRunFailed = 1;
 constexpr int kBadArguments = 2;  // nothing was done
 
-void PrintError(const std::string& utf8_text) {
-  std::fputs(utf8_text.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
+using ern::batch::PrintError;
 
 int Run(const ern::batch::TBatchOptions& options) {
   static ern::TMainState state;  // the register of the window, 101 passports
@@ -70,12 +70,17 @@ int BatchMain(int argc, char** argv) {
     std::fputs(options.Help ? ern::batch::UsageText() : ern::batch::VersionText(), stdout);
     return std::fflush(stdout) == 0 ? kDone : kRunFailed;
   }
+#ifdef _WIN32
+  // The service enters its folder itself: its log is there.
+  if (options.Service)
+    return ern::batch::ServiceMain(options);
+#endif
   if (!options.Folder.empty() && !ern::batch::ChangeFolder(options.Folder)) {
     PrintError("ern-batch: не удается перейти в папку «" + options.Folder +
                "»: " + std::strerror(errno));
     return kBadArguments;
   }
-  return Run(options);
+  return options.Watch ? ern::batch::WatchMain(options) : Run(options);
 }
 
 }  // namespace ern::batch

@@ -27,11 +27,47 @@ bool SetMode(std::string_view value, TBatchOptions* options) {
   return false;
 }
 
+// The longest settle time: a day.
+constexpr long long kMostSettleMs = 24LL * 3600 * 1000;
+
+// Seconds as a decimal number with up to three places after the point ("2", "0.5", "1.250").
+bool SetSettle(std::string_view value, TBatchOptions* options) {
+  long long ms = 0;
+  std::size_t i = 0;
+  int places = -1;  // after the point: how many digits so far
+  bool digits = false;
+  for (; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '.' && places < 0) {
+      places = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || places == 3)
+      break;
+    digits = true;
+    if (places >= 0)
+      ++places;
+    ms = ms * 10 + (c - '0');
+    if (ms > kMostSettleMs * 1000)
+      break;
+  }
+  for (int p = places < 0 ? 0 : places; p < 3; ++p)
+    ms *= 10;
+  if (!digits || i != value.size() || ms > kMostSettleMs) {
+    options->Error = "неверное время --settle «" + std::string(value) +
+                     "»: число секунд от 0 до 86400, например 2 или 0.5";
+    return false;
+  }
+  options->Settle = std::chrono::milliseconds(ms);
+  return true;
+}
+
 }  // namespace
 
 TBatchOptions ParseOptions(const std::vector<std::string>& args) {
   TBatchOptions options;
   bool have_folder = false;
+  bool have_settle = false;
   bool options_end = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -51,6 +87,25 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (!options_end && arg.starts_with("--mode=")) {
       if (!SetMode(std::string_view(arg).substr(7), &options))
         return options;
+    } else if (!options_end && arg == "--watch") {
+      options.Watch = true;
+    } else if (!options_end && arg == "--settle") {
+      if (i + 1 == args.size()) {
+        options.Error = "после --settle нужно время в секундах";
+        return options;
+      }
+      if (!SetSettle(args[++i], &options))
+        return options;
+      have_settle = true;
+    } else if (!options_end && arg.starts_with("--settle=")) {
+      if (!SetSettle(std::string_view(arg).substr(9), &options))
+        return options;
+      have_settle = true;
+#ifdef _WIN32
+    } else if (!options_end && arg == "--service") {
+      options.Service = true;
+      options.Watch = true;
+#endif
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
       options.Error = "неизвестный параметр «" + arg + "»";
       return options;
@@ -64,20 +119,40 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
   }
   if (have_folder && options.Folder.empty())
     options.Error = "пустое имя папки";
+  else if (have_settle && !options.Watch)
+    options.Error = "--settle задает время только вместе с --watch";
+  else if (options.Service && !have_folder)
+    options.Error = "службе нужна рабочая папка: --service ПАПКА";
   return options;
 }
 
 const char* UsageText() {
   return "Использование: ern-batch [--mode exchange|date|both] [ПАПКА]\n"
+         "       ern-batch --watch [--mode РЕЖИМ] [--settle СЕКУНДЫ] [ПАПКА]\n"
+#ifdef _WIN32
+         "       ern-batch --service [--mode РЕЖИМ] [--settle СЕКУНДЫ] ПАПКА\n"
+#endif
          "Сортирует отчеты АТС рабочей папки (по умолчанию текущей), как окно ЭРН за один\n"
          "запуск обработки, и печатает протокол в UTF-8.\n"
          "  --mode exchange  по наименованию пункта установки АТС\n"
          "  --mode date      по дате разговора\n"
          "  --mode both      по обоим параметрам (по умолчанию)\n"
+         "  --watch          обрабатывать отчеты по мере поступления в ОТЧЕТЫ, пока программу\n"
+#ifdef _WIN32
+         "                   не остановят (Ctrl+C, Ctrl+Break, закрытие окна консоли)\n"
+#else
+         "                   не остановят (Ctrl+C, SIGTERM, SIGHUP)\n"
+#endif
+         "  --settle СЕКУНДЫ отчет берется, когда его никто не пишет и он не меняется\n"
+         "                   столько секунд (по умолчанию 2)\n"
+#ifdef _WIN32
+         "  --service        --watch как служба Windows (ее запускает диспетчер служб),\n"
+         "                   протокол в файле ern-watch.log рабочей папки\n"
+#endif
          "  --help           эта справка\n"
          "  --version        версия программы\n"
-         "Код завершения: 0 выполнено; 1 ошибка при обработке (текст ошибки в stderr);\n"
-         "2 неверные аргументы или папка недоступна (ничего не сделано).\n"
+         "Код завершения: 0 выполнено (--watch: остановлено); 1 ошибка при обработке (текст\n"
+         "ошибки в stderr); 2 неверные аргументы или папка недоступна (ничего не сделано).\n"
          "Версия " ERN_VERSION ".\n";
 }
 

@@ -1,6 +1,8 @@
-// The command line of ern-batch: [--mode exchange|date|both] [DIR], --help, --version.
+// The command line of ern-batch: [--mode exchange|date|both] [DIR], --help, --version; with
+// --watch [--settle SECONDS] the watcher; on Windows --service, the watcher as a service.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,13 @@ struct TBatchOptions {
   std::string Folder;                      // empty: the current directory
   bool Help = false;
   bool Version = false;
+  // Sorts the reports as they arrive, until it is stopped (batch/watch_main.h).
+  bool Watch = false;
+  // A report is taken once it has not changed for this long.
+  std::chrono::milliseconds Settle{2000};
+  // Windows: the watcher as a service of the service control manager (batch/service.h). Implies
+  // Watch; the folder must be given.
+  bool Service = false;
   std::string Error;  // not empty: the arguments are wrong, and this says why (UTF-8)
 };
 

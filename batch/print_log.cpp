@@ -52,6 +52,16 @@ void TPrintLog::Append(std::string_view line) {
     wake_.notify_one();
 }
 
+void PrintError(const std::string& utf8_text) {
+  PrintErrorOn(stderr, utf8_text);
+}
+
+void PrintErrorOn(std::FILE* err, const std::string& utf8_text) {
+  std::fputs(utf8_text.c_str(), err);
+  std::fputc('\n', err);
+  std::fflush(err);
+}
+
 void TPrintLog::Flush() {
   if (std::fflush(out_) != 0)
     failed_ = true;

@@ -52,4 +52,10 @@ class TPrintLog : public TRunLog {
   std::thread flusher_;
 };
 
+// Prints a UTF-8 text and a line feed on standard error at once: an error, as the window's error
+// box shows it.
+void PrintError(const std::string& utf8_text);
+// The same on another stream (the Windows service's log file).
+void PrintErrorOn(std::FILE* err, const std::string& utf8_text);
+
 }  // namespace ern::batch

@@ -39,6 +39,7 @@ package_packages=(
   dpkg-dev file lintian nsis wine32:i386
   xvfb xauth  # the Windows window, started from its shortcut under Wine
   debootstrap  # a fresh Debian for the .deb
+  systemd  # systemd-analyze verify of the .deb's unit ern-watch@.service
 )
 case "${1:-}" in
   --windows) packages=("${windows_packages[@]}") ;;

@@ -48,6 +48,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort > "$work/deb-files"
 cat > "$work/deb-expected" <<'EOF'
 ./usr/bin/ern
 ./usr/bin/ern-batch
+./usr/lib/systemd/system/ern-watch@.service
 ./usr/share/applications/ern.desktop
 ./usr/share/doc/ern/changelog.Debian.gz
 ./usr/share/doc/ern/copyright
@@ -59,7 +60,7 @@ EOF
 diff -u "$work/deb-expected" "$work/deb-files" || fail "the .deb does not hold the expected files"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "  Depends: $depends"
-for library in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
+for library in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins adduser; do
   [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library"
 done
 changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ern/changelog.Debian.gz |
@@ -114,6 +115,14 @@ else
   fi
   echo "  /usr/bin/ern-batch sorted $lines record lines of 4 reports into" \
     "$(find "$work/folder/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
+
+  # The service's unit as systemd reads it (its program and manual page installed), and the
+  # system user it runs as, made by the package.
+  systemd-analyze verify /usr/lib/systemd/system/ern-watch@.service > "$work/verify.txt" 2>&1 ||
+    { cat "$work/verify.txt" >&2; fail "systemd-analyze verify ern-watch@.service"; }
+  [ -z "$(grep -v '^$' "$work/verify.txt")" ] || { cat "$work/verify.txt" >&2; fail "systemd-analyze verify says more"; }
+  getent passwd ern >/dev/null || fail "the package made no system user ern"
+  echo "  ern-watch@.service passes systemd-analyze verify; the system user ern is there"
 
   # The window opens with what the package brought (the Qt platform plugins among it) and stays
   # open until it is ended.
@@ -212,6 +221,90 @@ if [ -e "$programs" ] || [ -e "$default_folder" ] || [ ! -f "$WINEPREFIX/system.
 fi
 cleanup+=("$wineserver -k 2>/dev/null")
 snapshot() { (cd "$drive" && find . -path ./windows -prune -o -print | sort); }
+service_key='HKLM\System\CurrentControlSet\Services\ern-watch'
+service_state() { wine sc query ern-watch 2>/dev/null | sed -n 's/^ *STATE *: *[0-9]* *//p' | tr -d '\r '; }
+wait_service() {  # STATE SECONDS
+  for _ in $(seq $(($2 * 10))); do
+    [ "$(service_state)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the service ern-watch is not $1 after $2 s (it is: $(service_state))"
+}
+wait_file() {  # PATH SECONDS
+  for _ in $(seq $(($2 * 10))); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "no $1 after $2 s"
+}
+watch_service() {
+  local folder="$drive/Служба ЭРН" keeper
+  cp -r sample "$folder"
+  local pending
+  pending=$(find "$folder/ОТЧЕТЫ" -maxdepth 1 -type f -iname '*.rpt' -printf '%f\n' | sort)
+  # Wine ends its services once no other Windows program runs: one keeps them company meanwhile.
+  wine ping -n 3600 127.0.0.1 >/dev/null 2>&1 &
+  keeper=$!
+  cleanup+=("kill $keeper")
+  wine "$setup" /S /WATCH '/WORKFOLDER=C:\Служба ЭРН' || fail "the installer /S /WATCH ended with $?"
+  wait_service RUNNING 60
+  # Its entry: the command line, started with Windows, as LocalService.
+  wine reg export "$service_key" "$work/service.reg" /y >/dev/null 2>&1 || fail "no key $service_key"
+  python3 - "$work/service.reg" <<'PY' || fail "the service's entry is not as the setup makes it"
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+text = re.sub(r"\\\r?\n\s*", "", text)  # a value continued over lines
+values = dict(re.findall(r'^"(\w+)"=(.*?)\r?$', text, re.M))
+def value(text):  # a string, written as a string or (expandable) as hex(2) bytes
+    if text.startswith("hex(2):"):
+        return bytes.fromhex(text[7:].replace(",", "")).decode("utf-16-le").rstrip("\0")
+    if text.startswith('"'):
+        return re.sub(r"\\(.)", r"\1", text[1:-1])
+    return text
+want = {"Start": "dword:00000002", "ObjectName": "NT AUTHORITY\\LocalService",
+        "ImagePath": '"C:\\Program Files (x86)\\ERN\\ern-batch.exe" --service --mode both '
+                     '"C:\\Служба ЭРН"'}
+bad = ["%s: %s" % (k, value(values.get(k, ""))) for k, v in want.items()
+       if value(values.get(k, "")) != v]
+if bad:
+    print("\n".join(bad), file=sys.stderr)
+    sys.exit(1)
+PY
+  local name
+  for name in $pending; do
+    wait_file "$folder/ОТЧЕТЫ/Старые/$name" 60
+  done
+  cp "$folder/ОТЧЕТЫ/Старые/$(echo "$pending" | head -n 1)" "$folder/приход.tmp"
+  mv "$folder/приход.tmp" "$folder/ОТЧЕТЫ/новый.rpt"
+  wait_file "$folder/ОТЧЕТЫ/Старые/новый.rpt" 60
+  grep -qx -- "----- Обработка новый.rpt" "$folder/ern-watch.log" ||
+    { cat "$folder/ern-watch.log" >&2; fail "the service's log lacks the report that came later"; }
+  echo "  /WATCH: the service ern-watch runs (auto start, LocalService) and sorted the" \
+    "$(echo "$pending" | wc -l) pending reports and one renamed in later; its log: ern-watch.log"
+  wine net stop ern-watch >/dev/null 2>&1 || fail "net stop ern-watch"
+  wait_service STOPPED 30
+  [ ! -e "$folder/ОТЧЕТЫ/.lock" ] || fail "the stopped service left its lock"
+  wine net start ern-watch >/dev/null 2>&1 || fail "net start ern-watch"
+  wait_service RUNNING 30
+  # An installation over the running service: stopped for its program, then started again.
+  wine "$setup" /S || fail "the installer over the service ended with $?"
+  wait_service RUNNING 60
+  cp "$folder/ОТЧЕТЫ/Старые/новый.rpt" "$folder/приход.tmp"
+  mv "$folder/приход.tmp" "$folder/ОТЧЕТЫ/еще.rpt"
+  wait_file "$folder/ОТЧЕТЫ/Старые/еще.rpt" 60
+  echo "  stopped and started by the service manager; an installation over it keeps it running"
+  wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"
+  kill "$keeper" 2>/dev/null || true
+  wait "$keeper" 2>/dev/null || true
+  cleanup=("${cleanup[@]:0:${#cleanup[@]}-1}")
+  "$wineserver" -w
+  ! wine reg query "$service_key" >/dev/null 2>&1 || fail "the uninstaller left the service"
+  [ -f "$folder/ern-watch.log" ] || fail "the uninstaller took the service's log away"
+  rm -rf "$folder"
+  left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
+  [ -z "$left" ] || fail "left after the uninstaller: $left"
+  echo "  uninstalled: the service is gone, its log stays with the working folder"
+}
 # What is in the prefix now and was not at the start, beside the uninstaller's own copy in the
 # temporary folder, which goes at Windows' next start.
 added() {
@@ -310,6 +403,10 @@ wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"
 left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
 [ -z "$left" ] || fail "left after the uninstaller: $left"
 
+# The service ern-watch, installed silently with /WATCH over a working folder in use: it sorts
+# the pending reports and one that lands later, stops and starts by the service manager, goes on
+# after an installation over it, and goes with the uninstaller (its log stays with the folder).
+watch_service
 /usr/lib/wine/wine64 wineboot -r >/dev/null 2>&1  # Windows' next start
 "$wineserver" -w
 left=$(added)

@@ -5,7 +5,8 @@
 # - the test programs of each build through ctest under the Wine of its kind (32-bit Wine, wine64),
 #   each program as a few GoogleTest shards (Wine's start costs more than most cases): batch_tests
 #   start ern-batch.exe as a process, win32_tests drive the window in-process without a display;
-# - ern-batch.exe over the sample working folder, and with its log sent to NUL;
+# - ern-batch.exe over the sample working folder, and with its log sent to NUL; the 32-bit one's
+#   --watch from outside (scripts/watch-check.py --short);
 # - ern.exe of each build as a user starts it, in a display of its own (Xvfb) over a generated
 #   working folder: Enter, another Enter during the run, the completion box awaited, still there a
 #   second later and closed with Enter, Alt+F4; its folder must then equal that of ern-batch.exe
@@ -117,6 +118,15 @@ batch_over_sample() {
   fi
   echo "  $pending reports sorted into $(find "$folder/ОТЧЕТЫ/Новые" -type f | wc -l) output files"
   rm -rf "$work"
+}
+
+# ern-batch.exe --watch from outside: the short form of scripts/watch-check.py under Wine, with
+# a slow writer that is a Windows program (Wine's sharing sees only those).
+watch_from_outside() {
+  local arch=$1 dir=$2
+  echo "== ern-batch.exe --watch ($arch-bit) from outside"
+  use_prefix "$arch" "$root/$dir/wine-prefix" null
+  python3 scripts/watch-check.py --short --wine "$wine" "$dir/batch/ern-batch.exe"
 }
 
 # The log sent to NUL, as a scheduled task or a script does (cmd's "> NUL"): NUL is a character
@@ -260,6 +270,7 @@ batch_over_sample 32 build/win32
 batch_over_sample 64 build/win64
 batch_to_nul 32 build/win32
 batch_to_nul 64 build/win64
+watch_from_outside 32 build/win32
 window_run 32 build/win32
 window_run 64 build/win64
 

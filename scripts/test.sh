@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting of the sources (scripts/check-format.sh), builds
 # the project twice (plain, and with AddressSanitizer and UndefinedBehaviorSanitizer), warnings as
-# errors, and runs the whole test suite of each build through ctest; then a Release build as a user types it (the README's compiler, no options: it must
+# errors, and runs the whole test suite of each build through ctest, the plain one also
+# ern-batch --watch from outside (scripts/watch-check.py --short); then a Release build as a user types it (the README's compiler, no options: it must
 # build without a warning) with its tests; the Windows builds with their tests under Wine
 # (scripts/test-windows.sh); a short run of each fuzz target; and the packages, built
 # (scripts/package.sh) and checked (scripts/test-packages.sh).
@@ -28,6 +29,8 @@ echo "== formatting"
 scripts/check-format.sh
 echo "== plain build"
 run_build build/release
+echo "== ern-batch --watch from outside (short form of scripts/watch-check.py)"
+python3 scripts/watch-check.py --short build/release/batch/ern-batch
 echo "== sanitizer build"
 run_build build/sanitize -DERN_SANITIZE=ON -DERN_BUILD_BENCHMARKS=OFF
 echo "== Release build as a user types it"

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/batch/batch_support.h"
 #include "tests/batch/process.h"
 #include "tests/support/work_folder.h"
 
@@ -22,33 +23,6 @@ namespace ern::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A path of the build machine as this program sees it: in the Windows build run under Wine, the
-// build machine's files are on a drive of their own.
-std::string HostPath(std::string path) {
-#ifdef ERN_HOST_FILES_DRIVE
-  if (path.starts_with('/')) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    path = ERN_HOST_FILES_DRIVE + path;
-  }
-#endif
-  return path;
-}
-
-std::string BatchProgram() {
-  const char* path = std::getenv("ERN_BATCH");
-  return HostPath(path != nullptr && *path != '\0' ? path : ERN_BATCH_DEFAULT);
-}
-
-// The test's names are UTF-8; on Windows a narrow path would mean the ANSI code page.
-fs::path Native(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 TProcessResult Batch(const std::vector<std::string>& args) {
   return RunProcess(BatchProgram(), args);
@@ -464,19 +438,28 @@ TEST_P(BatchArgumentsTest, EndsWithStatusTwoAndTouchesNothing) {
   EXPECT_EQ(Entries("работа"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Wrong, BatchArgumentsTest,
-                         ::testing::Values(TArgumentsCase{"ModeWithoutValue", {"--mode"}},
-                                           TArgumentsCase{"UnknownMode", {"--mode", "week"}},
-                                           TArgumentsCase{"ModeInOtherCase", {"--mode=Exchange"}},
-                                           TArgumentsCase{"UnknownOption", {"--sort"}},
-                                           TArgumentsCase{"UnknownShortOption", {"-m", "date"}},
-                                           TArgumentsCase{"TwoFolders", {".", "работа"}},
-                                           TArgumentsCase{"FolderAndBadMode",
-                                                          {"работа", "--mode", "x"}},
-                                           TArgumentsCase{"EmptyFolder", {""}},
-                                           TArgumentsCase{"MissingFolder", {"нет-такой-папки"}},
-                                           TArgumentsCase{"FileForFolder", {"ОТЧЕТЫ/отчет1.rpt"}}),
-                         [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Wrong, BatchArgumentsTest,
+    ::testing::Values(TArgumentsCase{"ModeWithoutValue", {"--mode"}},
+                      TArgumentsCase{"UnknownMode", {"--mode", "week"}},
+                      TArgumentsCase{"ModeInOtherCase", {"--mode=Exchange"}},
+                      TArgumentsCase{"UnknownOption", {"--sort"}},
+                      TArgumentsCase{"UnknownShortOption", {"-m", "date"}},
+                      TArgumentsCase{"TwoFolders", {".", "работа"}},
+                      TArgumentsCase{"FolderAndBadMode", {"работа", "--mode", "x"}},
+                      TArgumentsCase{"EmptyFolder", {""}},
+                      TArgumentsCase{"MissingFolder", {"нет-такой-папки"}},
+                      TArgumentsCase{"SettleWithoutWatch", {"--settle", "1"}},
+                      TArgumentsCase{"SettleWithoutTime", {"--watch", "--settle"}},
+                      TArgumentsCase{"SettleNotANumber", {"--watch", "--settle", "2s"}},
+                      TArgumentsCase{"SettleTooFine", {"--watch", "--settle=0.0001"}},
+                      TArgumentsCase{"SettleTooLong", {"--watch", "--settle", "86401"}},
+                      TArgumentsCase{"WatchMissingFolder", {"--watch", "нет-такой-папки"}},
+                      // Linux has no such option; on Windows only the service control manager
+                      // starts a service.
+                      TArgumentsCase{"ServiceOutsideTheServiceManager", {"--service", "работа"}},
+                      TArgumentsCase{"FileForFolder", {"ОТЧЕТЫ/отчет1.rpt"}}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(BatchTest, WrongArgumentsShowTheUsageOnStandardError) {
   const TProcessResult help = Batch({"--help"});

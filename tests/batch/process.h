@@ -1,6 +1,8 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,36 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
 // empty.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const char* out_file);
+
+// A program left running (ern-batch --watch), started in the current working directory with
+// standard input empty; what it prints goes into files of its own outside that folder, read while
+// it runs.
+class TBackgroundProcess {
+ public:
+  TBackgroundProcess(const std::string& program, const std::vector<std::string>& args);
+  // Ends a process still running (it is killed) and removes the files.
+  ~TBackgroundProcess();
+  TBackgroundProcess(const TBackgroundProcess&) = delete;
+  TBackgroundProcess& operator=(const TBackgroundProcess&) = delete;
+
+  // Asks it to stop as the staff do: SIGTERM on POSIX; on Windows Ctrl+C in its console (the
+  // process is started in a console of this test program's own, which ignores Ctrl+C itself).
+  void Stop();
+#ifndef _WIN32
+  void Signal(int signal);
+#endif
+  // Waits at most `limit` for its end: its exit status (POSIX: 128 + the signal that ended it),
+  // or -1 where it is still running.
+  int Wait(std::chrono::milliseconds limit);
+  // What it printed so far.
+  std::string Out() const;
+  std::string Err() const;
+
+ private:
+  std::intptr_t process_ = -1;  // the pid (POSIX), the process handle (Windows)
+  int status_ = -1;
+  std::string out_path_;
+  std::string err_path_;
+};
 
 }  // namespace ern::test

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -118,6 +121,100 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const char* out_file) {
   return Run(program, args, TStdout::Collected, out_file);
+}
+
+}  // namespace ern::test
+
+namespace ern::test {
+
+namespace {
+
+std::string TempFile(const char* what) {
+  std::string pattern = std::string("/tmp/ern-") + what + "-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0)
+    throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  return pattern;
+}
+
+std::string Contents(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+TBackgroundProcess::TBackgroundProcess(const std::string& program,
+                                       const std::vector<std::string>& args)
+    : out_path_(TempFile("out")), err_path_(TempFile("err")) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_TRUNC, 0);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    throw std::runtime_error("cannot start " + program);
+  process_ = pid;
+}
+
+TBackgroundProcess::~TBackgroundProcess() {
+  if (Wait(std::chrono::milliseconds(0)) < 0) {
+    ::kill(static_cast<pid_t>(process_), SIGKILL);
+    Wait(std::chrono::minutes(1));
+  }
+  ::unlink(out_path_.c_str());
+  ::unlink(err_path_.c_str());
+}
+
+void TBackgroundProcess::Stop() {
+  Signal(SIGTERM);
+}
+
+void TBackgroundProcess::Signal(int signal) {
+  if (status_ < 0)
+    ::kill(static_cast<pid_t>(process_), signal);
+}
+
+int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (status_ < 0) {
+    int status = 0;
+    const pid_t got = ::waitpid(static_cast<pid_t>(process_), &status, WNOHANG);
+    if (got == static_cast<pid_t>(process_)) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (got < 0 && errno != EINTR)
+      throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() >= deadline)
+      break;
+    ::usleep(10000);
+  }
+  return status_;
+}
+
+std::string TBackgroundProcess::Out() const {
+  return Contents(out_path_);
+}
+
+std::string TBackgroundProcess::Err() const {
+  return Contents(err_path_);
 }
 
 }  // namespace ern::test

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -162,6 +163,139 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const char* out_file) {
   return Run(program, args, TStdout::Collected, out_file);
+}
+
+}  // namespace ern::test
+
+namespace ern::test {
+
+namespace {
+
+// This program's answer to a Ctrl+C that it sends its background processes: handled, nothing done.
+// (A handler, not the ignoring of Ctrl+C, which the processes started after would inherit.)
+BOOL WINAPI IgnoreCtrlC(DWORD event) {
+  return event == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// The console that the background processes share with this program: one of its own (a hidden
+// window), where a Ctrl+C reaches them.
+void OwnConsole() {
+  static const bool made = [] {
+    FreeConsole();
+    if (AllocConsole()) {
+      if (const HWND window = GetConsoleWindow())
+        ShowWindow(window, SW_HIDE);
+    }
+    SetConsoleCtrlHandler(IgnoreCtrlC, TRUE);
+    return true;
+  }();
+  (void)made;
+}
+
+std::wstring TempFile(const wchar_t* what) {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t path[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, what, 0, path) == 0)
+    throw std::runtime_error("cannot make a temporary file");
+  return path;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), length, nullptr, nullptr);
+  text.pop_back();
+  return text;
+}
+
+std::string Contents(const std::string& path) {
+  std::string text;
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+}  // namespace
+
+TBackgroundProcess::TBackgroundProcess(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  OwnConsole();
+  const std::wstring out_path = TempFile(L"out");
+  const std::wstring err_path = TempFile(L"err");
+  out_path_ = Narrow(out_path);
+  err_path_ = Narrow(err_path);
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  THandle nul(CreateFileW(L"NUL", GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr));
+  THandle out(
+      CreateFileW(out_path.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr));
+  THandle err(
+      CreateFileW(err_path.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr));
+  if (nul.Get() == nullptr || out.Get() == nullptr || err.Get() == nullptr)
+    throw std::runtime_error("cannot open the files of " + program);
+  const std::wstring application = Wide(program);
+  std::wstring line = L"\"" + application + L"\"";
+  for (const std::string& arg : args)
+    AppendArgument(&line, Wide(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.Get();
+  startup.hStdOutput = out.Get();
+  startup.hStdError = err.Get();
+  PROCESS_INFORMATION started{};
+  // In this program's console: a Ctrl+C there reaches it.
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &started))
+    throw std::runtime_error("cannot start " + program + ": error " +
+                             std::to_string(GetLastError()));
+  CloseHandle(started.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(started.hProcess);
+}
+
+TBackgroundProcess::~TBackgroundProcess() {
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  if (Wait(std::chrono::milliseconds(0)) < 0) {
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, 60000);
+  }
+  CloseHandle(process);
+  DeleteFileW(Wide(out_path_).c_str());
+  DeleteFileW(Wide(err_path_).c_str());
+}
+
+void TBackgroundProcess::Stop() {
+  if (status_ < 0)
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+}
+
+int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
+  if (status_ >= 0)
+    return status_;
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  if (WaitForSingleObject(process, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+    return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  status_ = static_cast<int>(code);
+  return status_;
+}
+
+std::string TBackgroundProcess::Out() const {
+  return Contents(out_path_);
+}
+
+std::string TBackgroundProcess::Err() const {
+  return Contents(err_path_);
 }
 
 }  // namespace ern::test
