@@ -9,9 +9,9 @@
 
 namespace ern::win32 {
 
-// A handle of one kind and its release function, as std::unique_ptr holds a pointer: moved, never
-// copied; null owns nothing.
-template <typename Handle, typename Release>
+// A handle of one kind and the function that releases it, as std::unique_ptr holds a pointer:
+// moved, never copied; null owns nothing.
+template <typename Handle, auto Release>
 class TOwned {
  public:
   TOwned() = default;
@@ -33,7 +33,7 @@ class TOwned {
   Handle release() { return std::exchange(handle_, nullptr); }
   void reset(Handle handle = nullptr) {
     if (handle_ != nullptr)
-      Release{}(handle_);
+      Release(handle_);
     handle_ = handle;
   }
   // For a call that gives out a new handle through a pointer; what was owned is released first.
@@ -46,62 +46,29 @@ class TOwned {
   Handle handle_ = nullptr;
 };
 
-namespace release {
+template <typename T>
+void ReleaseComObject(T* object) {
+  object->Release();
+}
 
-struct TGdiObject {
-  void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
-struct TMemoryDc {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-struct TIcon {
-  void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-struct TMenu {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-struct TKey {
-  void operator()(HKEY key) const { RegCloseKey(key); }
-};
-struct TKernelHandle {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-struct TLocalMemory {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
-struct TGlobalMemory {
-  void operator()(HGLOBAL memory) const { GlobalFree(memory); }
-};
-struct TComMemory {
-  void operator()(void* memory) const { CoTaskMemFree(memory); }
-};
-struct TComObject {
-  template <typename T>
-  void operator()(T* object) const {
-    object->Release();
-  }
-};
-
-}  // namespace release
-
-using TOwnedFont = TOwned<HFONT, release::TGdiObject>;
-using TOwnedBitmap = TOwned<HBITMAP, release::TGdiObject>;
+using TOwnedFont = TOwned<HFONT, DeleteObject>;
+using TOwnedBitmap = TOwned<HBITMAP, DeleteObject>;
 // A DC of CreateCompatibleDC; a window's DC from GetDC is a TWindowDc.
-using TOwnedDc = TOwned<HDC, release::TMemoryDc>;
-using TOwnedIcon = TOwned<HICON, release::TIcon>;
-using TOwnedMenu = TOwned<HMENU, release::TMenu>;
-using TOwnedKey = TOwned<HKEY, release::TKey>;
+using TOwnedDc = TOwned<HDC, DeleteDC>;
+using TOwnedIcon = TOwned<HICON, DestroyIcon>;
+using TOwnedMenu = TOwned<HMENU, DestroyMenu>;
+using TOwnedKey = TOwned<HKEY, RegCloseKey>;
 // A kernel handle; INVALID_HANDLE_VALUE, which CreateFileW gives for none, is not to be owned.
-using TOwnedHandle = TOwned<HANDLE, release::TKernelHandle>;
+using TOwnedHandle = TOwned<HANDLE, CloseHandle>;
 // Memory of LocalAlloc, which CommandLineToArgvW gives out.
 template <typename T>
-using TLocalMemory = TOwned<T*, release::TLocalMemory>;
-using TGlobalMemory = TOwned<HGLOBAL, release::TGlobalMemory>;
+using TLocalMemory = TOwned<T*, LocalFree>;
+using TGlobalMemory = TOwned<HGLOBAL, GlobalFree>;
 // Memory of CoTaskMemAlloc, which the shell's COM objects give out.
 template <typename T>
-using TComMemory = TOwned<T*, release::TComMemory>;
+using TComMemory = TOwned<T*, CoTaskMemFree>;
 template <typename T>
-using TComPtr = TOwned<T*, release::TComObject>;
+using TComPtr = TOwned<T*, ReleaseComObject<T>>;
 
 // The DC of a window's client area (of the screen for no window), from GetDC to ReleaseDC.
 class TWindowDc {
