@@ -25,10 +25,10 @@ void RegisterWindowClass(HINSTANCE module, const TWindowClass& window_class, WND
 void* WindowObject(HWND window, UINT message, LPARAM lparam);
 void ForgetWindowObject(HWND window);
 
-// The window procedure of a class whose object, of type T, handles its windows' messages: T has
-//   void Attach(HWND window);                                 at WM_NCCREATE, before its message
-//   LRESULT Receive(UINT message, WPARAM wparam, LPARAM lparam);   each message, WM_NCDESTROY
-//                                                             aside, and lets no exception out
+// The window procedure of a class whose object, of type T, handles its windows' messages. T has
+// void Attach(HWND window), called at WM_NCCREATE before that message reaches it, and
+// LRESULT Receive(UINT message, WPARAM wparam, LPARAM lparam), which takes every message but
+// WM_NCDESTROY and lets no exception out.
 template <typename T>
 LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   T* object = static_cast<T*>(WindowObject(window, message, lparam));
