@@ -57,10 +57,12 @@ cp -r "$repo/sample" "$scratch/failed"
 cp -r "$repo/sample" "$scratch/done-144"
 cp -r "$repo/sample" "$scratch/chosen"
 mkdir -p "$scratch/home/Документы"
-# The second folder fails at its first report: the archive already holds a file of that name.
+# The second folder fails at its first report: the archive already holds another report of that
+# name. (A copy of the report itself would not do: the run takes the archive's copy of its very
+# bytes for that report archived by a move cut half-way, and goes on.)
 mkdir -p "$scratch/failed/ОТЧЕТЫ/Старые"
 first=$(cd "$scratch/failed/ОТЧЕТЫ" && ls -1 -- *.rpt | head -1)
-cp "$scratch/failed/ОТЧЕТЫ/$first" "$scratch/failed/ОТЧЕТЫ/Старые/$first"
+printf 'archived before\r\n' >"$scratch/failed/ОТЧЕТЫ/Старые/$first"
 
 title="ЭРН - Обработка отчетов ВЕЛТ"
 settle() { sleep 1; }

@@ -50,7 +50,7 @@ check_programs() {
       return 1
     fi
     dlls=$("$triplet-objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
-      grep -v -E '^(kernel32|msvcrt|user32|gdi32|advapi32|shell32|ole32|ws2_32|api-ms-win-.*)\.dll$' ||
+      grep -v -E '^(kernel32|msvcrt|user32|gdi32|comctl32|advapi32|shell32|ole32|ws2_32|api-ms-win-.*)\.dll$' ||
       true)
     if [ -n "$dlls" ]; then
       echo "$program needs: $dlls" >&2

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "ui/window_texts.h"
+#include "win32/owned.h"
 #include "win32/wide_text.h"
 
 namespace ern::win32 {
@@ -41,6 +42,20 @@ void WriteTo(HANDLE stream, std::string_view utf8_text) {
   }
 }
 
+// The console that the program is attached to; false where it cannot be opened for writing.
+bool WriteToAttachedConsole(std::string_view utf8_text) {
+  const HANDLE opened =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE)
+    return false;
+  const TOwnedHandle console(opened);
+  // The prompt has come back already: the text starts on a line of its own.
+  WriteTo(console.get(), "\n");
+  WriteTo(console.get(), utf8_text);
+  return true;
+}
+
 }  // namespace
 
 void TWindowsConsole::Print(std::string_view utf8_text, bool error) {
@@ -51,18 +66,10 @@ void TWindowsConsole::Print(std::string_view utf8_text, bool error) {
     return;
   }
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    const HANDLE console =
-        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
-      // The prompt has come back already: the text starts on a line of its own.
-      WriteTo(console, "\n");
-      WriteTo(console, utf8_text);
-      CloseHandle(console);
-      FreeConsole();
-      return;
-    }
+    const bool written = WriteToAttachedConsole(utf8_text);
     FreeConsole();
+    if (written)
+      return;
   }
   const std::wstring text = FromUtf8(utf8_text);
   const std::wstring caption = WideText(ui::kTitle);
@@ -73,16 +80,15 @@ void TWindowsConsole::Print(std::string_view utf8_text, bool error) {
 std::vector<std::string> CommandLineArguments(const wchar_t* command_line) {
   std::vector<std::string> args;
   int count = 0;
-  wchar_t** wide = CommandLineToArgvW(command_line, &count);
-  if (wide == nullptr)
+  const TLocalMemory<wchar_t*> wide(CommandLineToArgvW(command_line, &count));
+  if (!wide)
     return args;
   for (int i = 1; i < count; ++i) {
-    std::wstring arg(wide[i]);
+    std::wstring arg(wide.get()[i]);
     if (arg.size() > 1 && arg.back() == L'"')
       arg.back() = L'\\';
     args.push_back(ToUtf8(arg));
   }
-  LocalFree(wide);
   return args;
 }
 

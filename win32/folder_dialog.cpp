@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win32/message_boxes.h"
+#include "win32/owned.h"
 #include "win32/wide_text.h"
 
 namespace ern::win32 {
@@ -27,24 +28,6 @@ class TComScope {
 
  private:
   HRESULT result_;
-};
-
-template <typename T>
-class TComPtr {
- public:
-  TComPtr() = default;
-  ~TComPtr() {
-    if (p_ != nullptr)
-      p_->Release();
-  }
-  TComPtr(const TComPtr&) = delete;
-  TComPtr& operator=(const TComPtr&) = delete;
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  T** out() { return &p_; }
-
- private:
-  T* p_ = nullptr;
 };
 
 }  // namespace
@@ -68,14 +51,12 @@ std::optional<std::filesystem::path> TShellFolderDialog::AskFolder(
   if (FAILED(dialog->Show(nullptr)))
     return std::nullopt;  // cancelled
   TComPtr<IShellItem> chosen;
-  PWSTR path = nullptr;
+  TComMemory<wchar_t> path;
   if (FAILED(dialog->GetResult(chosen.out())) ||
-      FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, path.out()))) {
     return std::nullopt;
   }
-  std::filesystem::path result(path);
-  CoTaskMemFree(path);
-  return result;
+  return std::filesystem::path(path.get());
 }
 
 void TShellFolderDialog::ShowBox(const ui::TMessageBox& box) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win32/owned.h"
+
 namespace ern::win32 {
 
 namespace {
@@ -29,15 +31,15 @@ std::optional<std::filesystem::path> TRegistryFolderStore::Load() {
 }
 
 void TRegistryFolderStore::Save(const std::filesystem::path& folder) {
-  HKEY key = nullptr;
+  HKEY created = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                      KEY_SET_VALUE, nullptr, &created, nullptr) != ERROR_SUCCESS) {
     return;  // the next start asks again
   }
+  const TOwnedKey key(created);
   const std::wstring& text = folder.native();
-  RegSetValueExW(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+  RegSetValueExW(key.get(), kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
 }
 
 }  // namespace ern::win32

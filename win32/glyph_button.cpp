@@ -1,15 +1,18 @@
 #include "win32/glyph_button.h"
 
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include <string>
 
 namespace ern::win32 {
 
 namespace {
 
-constexpr wchar_t kOldProc[] = L"ern.button.proc";
+constexpr UINT_PTR kDialogButtonSubclass = 1;
 
-LRESULT CALLBACK DialogButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
-  const auto old = reinterpret_cast<WNDPROC>(GetPropW(button, kOldProc));
+LRESULT CALLBACK DialogButtonProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam,
+                                  UINT_PTR id, DWORD_PTR /*data*/) {
   switch (message) {
     case BM_SETSTYLE:
       // The dialog manager marks the default button this way; the drawing shows it instead.
@@ -17,18 +20,17 @@ LRESULT CALLBACK DialogButtonProc(HWND button, UINT message, WPARAM wparam, LPAR
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
-      const LRESULT result = CallWindowProcW(old, button, message, wparam, lparam);
+      const LRESULT result = DefSubclassProc(button, message, wparam, lparam);
       SendMessageW(GetParent(button), kFocusChanged, 0, reinterpret_cast<LPARAM>(button));
       return result;
     }
     case WM_NCDESTROY:
-      RemovePropW(button, kOldProc);
-      SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+      RemoveWindowSubclass(button, DialogButtonProc, id);
       break;
     default:
       break;
   }
-  return CallWindowProcW(old, button, message, wparam, lparam);
+  return DefSubclassProc(button, message, wparam, lparam);
 }
 
 std::wstring Caption(HWND button) {
@@ -40,44 +42,33 @@ std::wstring Caption(HWND button) {
 
 }  // namespace
 
-TGlyph::TGlyph(HINSTANCE module, int resource, int scale) : scale_(scale < 1 ? 1 : scale) {
-  image_ = static_cast<HBITMAP>(
-      LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (image_ == nullptr)
+TGlyph::TGlyph(HINSTANCE module, int resource, int scale)
+    : image_(static_cast<HBITMAP>(
+          LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))),
+      scale_(scale < 1 ? 1 : scale) {
+  if (!image_)
     return;
   BITMAP info{};
-  GetObjectW(image_, sizeof(info), &info);
+  GetObjectW(image_.get(), sizeof(info), &info);
   side_ = info.bmHeight;
   // The mask: a monochrome copy in which the ground's colour becomes 1 and every other colour 0.
-  HDC screen = GetDC(nullptr);
-  HDC image_dc = CreateCompatibleDC(screen);
-  HDC mask_dc = CreateCompatibleDC(screen);
-  mask_ = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
-  HGDIOBJ old_image = SelectObject(image_dc, image_);
-  HGDIOBJ old_mask = SelectObject(mask_dc, mask_);
-  SetBkColor(image_dc, GetPixel(image_dc, 0, info.bmHeight - 1));
-  BitBlt(mask_dc, 0, 0, info.bmWidth, info.bmHeight, image_dc, 0, 0, SRCCOPY);
-  SelectObject(mask_dc, old_mask);
-  SelectObject(image_dc, old_image);
-  DeleteDC(mask_dc);
-  DeleteDC(image_dc);
-  ReleaseDC(nullptr, screen);
-}
-
-TGlyph::~TGlyph() {
-  if (mask_ != nullptr)
-    DeleteObject(mask_);
-  if (image_ != nullptr)
-    DeleteObject(image_);
+  const TWindowDc screen;
+  const TOwnedDc image_dc(CreateCompatibleDC(screen.get()));
+  const TOwnedDc mask_dc(CreateCompatibleDC(screen.get()));
+  mask_.reset(CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr));
+  const TSelection image_in(image_dc.get(), image_.get());
+  const TSelection mask_in(mask_dc.get(), mask_.get());
+  SetBkColor(image_dc.get(), GetPixel(image_dc.get(), 0, info.bmHeight - 1));
+  BitBlt(mask_dc.get(), 0, 0, info.bmWidth, info.bmHeight, image_dc.get(), 0, 0, SRCCOPY);
 }
 
 void TGlyph::Draw(HDC dc, int x, int y, bool greyed) const {
-  if (image_ == nullptr)
+  if (!image_)
     return;
-  HDC image_dc = CreateCompatibleDC(dc);
-  HDC mask_dc = CreateCompatibleDC(dc);
-  HGDIOBJ old_image = SelectObject(image_dc, image_);
-  HGDIOBJ old_mask = SelectObject(mask_dc, mask_);
+  const TOwnedDc image_dc(CreateCompatibleDC(dc));
+  const TOwnedDc mask_dc(CreateCompatibleDC(dc));
+  const TSelection image_in(image_dc.get(), image_.get());
+  const TSelection mask_in(mask_dc.get(), mask_.get());
   const int from = greyed ? side_ : 0;
   const int size = Size();
   // dst ^ image, then the glyph's pixels cleared by the mask, then ^ image again: the ground
@@ -86,15 +77,11 @@ void TGlyph::Draw(HDC dc, int x, int y, bool greyed) const {
   const COLORREF old_back = SetBkColor(dc, RGB(255, 255, 255));
   const COLORREF old_text = SetTextColor(dc, RGB(0, 0, 0));
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchBlt(dc, x, y, size, size, image_dc, from, 0, side_, side_, SRCINVERT);
-  StretchBlt(dc, x, y, size, size, mask_dc, from, 0, side_, side_, SRCAND);
-  StretchBlt(dc, x, y, size, size, image_dc, from, 0, side_, side_, SRCINVERT);
+  StretchBlt(dc, x, y, size, size, image_dc.get(), from, 0, side_, side_, SRCINVERT);
+  StretchBlt(dc, x, y, size, size, mask_dc.get(), from, 0, side_, side_, SRCAND);
+  StretchBlt(dc, x, y, size, size, image_dc.get(), from, 0, side_, side_, SRCINVERT);
   SetTextColor(dc, old_text);
   SetBkColor(dc, old_back);
-  SelectObject(mask_dc, old_mask);
-  SelectObject(image_dc, old_image);
-  DeleteDC(mask_dc);
-  DeleteDC(image_dc);
 }
 
 void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_default,
@@ -151,9 +138,7 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_de
 }
 
 void MakeDialogButton(HWND button) {
-  const LONG_PTR old = GetWindowLongPtrW(button, GWLP_WNDPROC);
-  SetPropW(button, kOldProc, reinterpret_cast<HANDLE>(old));
-  SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DialogButtonProc));
+  SetWindowSubclass(button, DialogButtonProc, kDialogButtonSubclass, 0);
 }
 
 }  // namespace ern::win32

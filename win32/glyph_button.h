@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "win32/owned.h"
+
 namespace ern::win32 {
 
 // A glyph: a bitmap of two square images side by side, the normal one at the left and the greyed
@@ -11,19 +13,16 @@ class TGlyph {
  public:
   // The bitmap resource of the module; each pixel drawn as scale x scale pixels.
   TGlyph(HINSTANCE module, int resource, int scale);
-  ~TGlyph();
-  TGlyph(const TGlyph&) = delete;
-  TGlyph& operator=(const TGlyph&) = delete;
 
-  bool Loaded() const { return image_ != nullptr; }
+  bool Loaded() const { return static_cast<bool>(image_); }
   // The side of one image as drawn.
   int Size() const { return side_ * scale_; }
   // Draws the normal or the greyed image with its top-left corner at x, y.
   void Draw(HDC dc, int x, int y, bool greyed) const;
 
  private:
-  HBITMAP image_ = nullptr;
-  HBITMAP mask_ = nullptr;  // 1 where the ground is
+  TOwnedBitmap image_;
+  TOwnedBitmap mask_;  // 1 where the ground is
   int side_ = 0;
   int scale_ = 1;
 };
@@ -37,7 +36,7 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const TGlyph& glyph, bool is_de
 // Lets an owner-drawn button stand among the dialog keys' controls: it keeps its owner drawing
 // when the dialog manager sets a push-button style on it, and its parent is told whenever it
 // gains or loses the focus (kFocusChanged), since the default button's mark moves with the
-// focus.
+// focus. A subclass of the button (comctl32's), which goes with the button.
 void MakeDialogButton(HWND button);
 
 // Sent to the parent of such a button when the focus came to it or left it.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ui/window_layout.h"
+#include "win32/owned.h"
 
 namespace ern::win32 {
 
@@ -31,9 +32,7 @@ inline ui::TPlace ModeItemPlace(const ui::TPlace& group, int line_height, int in
 // The dots per inch of the screen, for which the window lays itself out (the program declares
 // itself aware of the system's setting: Windows does not stretch it).
 inline int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const int dpi = GetDeviceCaps(TWindowDc().get(), LOGPIXELSY);
   return dpi > 0 ? dpi : ui::kLayoutDotsPerInch;
 }
 

@@ -24,19 +24,6 @@ constexpr wchar_t kWindowClass[] = L"TMainForm";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = WS_EX_WINDOWEDGE;
 
-void RegisterWindowClass(HINSTANCE module) {
-  WNDCLASSEXW window_class{};
-  if (GetClassInfoExW(module, kWindowClass, &window_class))
-    return;
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = DefWindowProcW;
-  window_class.hInstance = module;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kWindowClass;
-  RegisterClassExW(&window_class);
-}
-
 HICON LoadProgramIcon(HINSTANCE module, int width_metric, int height_metric) {
   return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(ERN_ICON), IMAGE_ICON,
                                        GetSystemMetrics(width_metric),
@@ -46,7 +33,9 @@ HICON LoadProgramIcon(HINSTANCE module, int width_metric, int height_metric) {
 }  // namespace
 
 TMainWindow::TMainWindow(HINSTANCE module) : module_(module), dpi_(ScreenDpi()) {
-  RegisterWindowClass(module_);
+  RegisterWindowClass(
+      module_, {.Name = kWindowClass, .Background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)},
+      ObjectWindowProc<TMainWindow>);
   font_ = CreateWindowFont(dpi_);
   // Glyphs grow by whole pixels only, so that they stay sharp.
   const int scale = dpi_ / ui::kLayoutDotsPerInch > 1 ? dpi_ / ui::kLayoutDotsPerInch : 1;
@@ -57,40 +46,30 @@ TMainWindow::TMainWindow(HINSTANCE module) : module_(module), dpi_(ScreenDpi()) 
   AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
   window_ = CreateWindowExW(kWindowExStyle, kWindowClass, WideText(ui::kTitle).c_str(),
                             kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                            outer.bottom - outer.top, nullptr, nullptr, module_, nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
-  icon_ = LoadProgramIcon(module_, SM_CXICON, SM_CYICON);
-  small_icon_ = LoadProgramIcon(module_, SM_CXSMICON, SM_CYSMICON);
-  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+                            outer.bottom - outer.top, nullptr, nullptr, module_, this);
+  icon_.reset(LoadProgramIcon(module_, SM_CXICON, SM_CYICON));
+  small_icon_.reset(LoadProgramIcon(module_, SM_CXSMICON, SM_CYSMICON));
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
 
   BuildControls();
-  memo_box_ = std::make_unique<TControlMemoBox>(*TMemoControl::Of(Memo1));
+  memo_box_ = std::make_unique<TControlMemoBox>(memo_control_);
   behaviour_ = std::make_unique<ui::TMainFormBehaviour>(*this, *memo_box_);
   behaviour_->FormCreate();
 }
 
 TMainWindow::~TMainWindow() {
-  if (IsWindow(window_)) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
-  if (icon_ != nullptr)
-    DestroyIcon(icon_);
-  if (small_icon_ != nullptr)
-    DestroyIcon(small_icon_);
-  if (font_ != nullptr)
-    DeleteObject(font_);
+  // Its controls with it: Memo1 lets its object go before the object does.
+  DestroyObjectWindow(window_, this);
 }
 
 HWND TMainWindow::AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
-                             DWORD ex_style, int id, const ui::TPlace& place) {
+                             DWORD ex_style, int id, const ui::TPlace& place, void* object) {
   HWND control =
       CreateWindowExW(ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style,
                       place.Left, place.Top, place.Width, place.Height, window_,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module_, nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module_, object);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   return control;
 }
 
@@ -101,7 +80,7 @@ void TMainWindow::BuildControls() {
   // mode group's items above its frame, the log, the processing button, the exit button. The
   // bevel comes last, below all others, and paints only around them.
   const ui::TPlace group = Scaled(PlaceOf(TControl::ModeRadioGroup), dpi_);
-  const int line_height = LineHeight(font_);
+  const int line_height = LineHeight(font_.get());
   for (int i = 0; i < ui::kModeItemCount; ++i) {
     const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
     ModeItems[static_cast<std::size_t>(i)] =
@@ -118,8 +97,9 @@ void TMainWindow::BuildControls() {
   // The window's own text box: Windows' edit controls lay out every line they take, which a log
   // of a million lines cannot afford (memo_control.h).
   TMemoControl::Register(module_);
-  Memo1 = AddControl(TMemoControl::kClassName, L"", WS_GROUP | WS_TABSTOP | WS_VSCROLL,
-                     WS_EX_CLIENTEDGE, kMemoId, Scaled(PlaceOf(TControl::Memo1), dpi_));
+  Memo1 =
+      AddControl(TMemoControl::kClassName, L"", WS_GROUP | WS_TABSTOP | WS_VSCROLL,
+                 WS_EX_CLIENTEDGE, kMemoId, Scaled(PlaceOf(TControl::Memo1), dpi_), &memo_control_);
 
   PlayBitBtn =
       AddControl(L"BUTTON", WideText(ui::kPlayCaption), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP, 0,
@@ -245,16 +225,13 @@ void TMainWindow::Command(int id, int code) {
   // Anything else, IDCANCEL among it, cancels nothing.
 }
 
-LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr)
-    return DefWindowProcW(window, message, wparam, lparam);
+LRESULT TMainWindow::Receive(UINT message, WPARAM wparam, LPARAM lparam) {
   // No exception may cross a window procedure: the application's catch-all shows it in the
   // error box, and the message loop goes on.
   try {
-    return self->Handle(message, wparam, lparam);
+    return Handle(message, wparam, lparam);
   } catch (...) {
-    ShowMessageBox(window, ui::ErrorBox(std::current_exception()));
+    ShowMessageBox(window_, ui::ErrorBox(std::current_exception()));
     return 0;
   }
 }

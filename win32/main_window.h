@@ -14,6 +14,9 @@
 #include "ui/main_view.h"
 #include "win32/glyph_button.h"
 #include "win32/memo_box.h"
+#include "win32/memo_control.h"
+#include "win32/owned.h"
+#include "win32/window_class.h"
 
 namespace ern::win32 {
 
@@ -50,7 +53,7 @@ class TMainWindow : public ui::TMainView {
 
   // The dots per inch that the window is laid out for, and its font.
   int Dpi() const { return dpi_; }
-  HFONT Font() const { return font_; }
+  HFONT Font() const { return font_.get(); }
   ui::TMainFormBehaviour& Behaviour() { return *behaviour_; }
   // ExchangeCount, SortMode and Exchanges.
   TMainState& State() { return behaviour_->State; }
@@ -64,11 +67,15 @@ class TMainWindow : public ui::TMainView {
   void DiscardInput() override;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  friend LRESULT CALLBACK ObjectWindowProc<TMainWindow>(HWND, UINT, WPARAM, LPARAM);
+  // The window's object (window_class.h): the window, and its messages.
+  void Attach(HWND window) { window_ = window; }
+  LRESULT Receive(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void BuildControls();
+  // object: the control's own, for a control of the program's classes.
   HWND AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
-                  DWORD ex_style, int id, const ui::TPlace& place);
+                  DWORD ex_style, int id, const ui::TPlace& place, void* object = nullptr);
   void Command(int id, int code);
   // Enter or Esc on the window or one of its controls; true where it is used up.
   bool DialogKey(const MSG& key);
@@ -79,11 +86,13 @@ class TMainWindow : public ui::TMainView {
   HINSTANCE module_;
   HWND window_ = nullptr;
   int dpi_ = 96;
-  HFONT font_ = nullptr;
+  // Before Memo1's object, which has it selected for measuring as long as it lives.
+  TOwnedFont font_;
   std::unique_ptr<TGlyph> play_glyph_;
   std::unique_ptr<TGlyph> close_glyph_;
-  HICON icon_ = nullptr;
-  HICON small_icon_ = nullptr;
+  TOwnedIcon icon_;
+  TOwnedIcon small_icon_;
+  TMemoControl memo_control_;  // Memo1's object
   std::unique_ptr<TControlMemoBox> memo_box_;
   std::unique_ptr<ui::TMainFormBehaviour> behaviour_;
   HWND last_focus_ = nullptr;

@@ -13,35 +13,19 @@
 namespace ern::win32 {
 
 void TMemoControl::Register(HINSTANCE module) {
-  WNDCLASSEXW window_class{};
-  if (GetClassInfoExW(module, kClassName, &window_class))
-    return;
-  window_class.cbSize = sizeof(window_class);
-  window_class.style = CS_DBLCLKS;
-  window_class.lpfnWndProc = WindowProc;
-  window_class.cbWndExtra = sizeof(TMemoControl*);
-  window_class.hInstance = module;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-  window_class.lpszClassName = kClassName;
-  RegisterClassExW(&window_class);
+  RegisterWindowClass(module, {.Name = kClassName, .Style = CS_DBLCLKS, .Cursor = IDC_IBEAM},
+                      ObjectWindowProc<TMemoControl>);
 }
 
-TMemoControl* TMemoControl::Of(HWND window) {
-  wchar_t name[16] = {};
-  if (window == nullptr || GetClassNameW(window, name, 16) == 0 ||
-      std::wstring_view(name) != kClassName)
-    return nullptr;
-  return reinterpret_cast<TMemoControl*>(GetWindowLongPtrW(window, 0));
-}
-
-TMemoControl::TMemoControl(HWND window) : window_(window), measure_(CreateCompatibleDC(nullptr)) {
+TMemoControl::TMemoControl() : measure_(CreateCompatibleDC(nullptr)) {
   FontChanged(nullptr);
 }
 
 TMemoControl::~TMemoControl() {
+  DestroyObjectWindow(window_, this);
+  // The window's font, which outlives the box, is selected no longer.
   if (measure_font_ != nullptr)
-    SelectObject(measure_, measure_font_);
-  DeleteDC(measure_);
+    SelectObject(measure_.get(), measure_font_);
 }
 
 void TMemoControl::Append(std::wstring_view text) {
@@ -70,23 +54,11 @@ void TMemoControl::TextChanged(bool by_user) {
   }
 }
 
-LRESULT CALLBACK TMemoControl::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<TMemoControl*>(GetWindowLongPtrW(window, 0));
-  if (message == WM_NCCREATE) {
-    self = new TMemoControl(window);
-    SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(self));
-  }
-  if (self == nullptr)
-    return DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, 0, 0);
-    delete self;
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
+LRESULT TMemoControl::Receive(UINT message, WPARAM wparam, LPARAM lparam) {
   // No exception may cross a window procedure; the one that can come is running out of memory,
   // and a text box that cannot take a change leaves its text as it was.
   try {
-    return self->Handle(message, wparam, lparam);
+    return Handle(message, wparam, lparam);
   } catch (const std::bad_alloc&) {
     MessageBeep(MB_ICONHAND);
     return 0;

@@ -24,6 +24,8 @@
 
 #include "win32/memo_rows.h"
 #include "win32/memo_text.h"
+#include "win32/owned.h"
+#include "win32/window_class.h"
 
 namespace ern::win32 {
 
@@ -31,11 +33,14 @@ class TMemoControl {
  public:
   static constexpr wchar_t kClassName[] = L"TMemo";
 
-  // Registers the window class in the module (once); CreateWindowExW then makes controls of it.
+  // Registers the window class in the module (once); CreateWindowExW then makes a box of it,
+  // given a TMemoControl as lpParam: the box's object (window_class.h), which it goes with at the
+  // latest.
   static void Register(HINSTANCE module);
-  // The control behind a window of the class; null for any other window.
-  static TMemoControl* Of(HWND window);
 
+  TMemoControl();
+  // Destroys its box where the box is still there.
+  ~TMemoControl();
   TMemoControl(const TMemoControl&) = delete;
   TMemoControl& operator=(const TMemoControl&) = delete;
 
@@ -67,9 +72,10 @@ class TMemoControl {
   static constexpr UINT_PTR kScrollBarTimer = 2;
   static constexpr std::chrono::milliseconds kScrollBarPace{1000};
 
-  explicit TMemoControl(HWND window);
-  ~TMemoControl();
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  friend LRESULT CALLBACK ObjectWindowProc<TMemoControl>(HWND, UINT, WPARAM, LPARAM);
+  // The box's object (window_class.h): the box, and its messages.
+  void Attach(HWND window) { window_ = window; }
+  LRESULT Receive(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   // EM_ messages and the WM_ messages of the text and the clipboard; handled: whether it was one.
   LRESULT TextMessage(UINT message, WPARAM wparam, LPARAM lparam, bool* handled);
@@ -129,9 +135,9 @@ class TMemoControl {
   // After any change of the text: the scroll range, the caret in view, the box drawn anew.
   void TextChanged(bool by_user);
 
-  HWND window_;
+  HWND window_ = nullptr;
   HFONT font_ = nullptr;
-  HDC measure_;  // a memory DC with the font selected, for laying out
+  TOwnedDc measure_;  // a memory DC with the font selected, for laying out
   HGDIOBJ measure_font_ = nullptr;
   int row_height_ = 13;
   int tab_width_ = 32;

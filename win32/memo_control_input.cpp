@@ -33,6 +33,23 @@ bool KeyHeld(int key) {
   return GetKeyState(key) < 0;
 }
 
+// The clipboard, open for the scope where it could be opened.
+class TOpenClipboard {
+ public:
+  explicit TOpenClipboard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+  ~TOpenClipboard() {
+    if (open_)
+      CloseClipboard();
+  }
+  TOpenClipboard(const TOpenClipboard&) = delete;
+  TOpenClipboard& operator=(const TOpenClipboard&) = delete;
+
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_;
+};
+
 // The items of the context menu, as the edit control has them.
 enum : UINT {
   kMenuUndo = 1,
@@ -272,21 +289,25 @@ void TMemoControl::Wheel(int delta) {
 }
 
 void TMemoControl::Copy() const {
-  if (!text_.HasSelection() || !OpenClipboard(window_))
+  if (!text_.HasSelection())
+    return;
+  const TOpenClipboard clipboard(window_);
+  if (!clipboard)
     return;
   TMemoText selected;
   selected.SetText(text_.SelectedText());
   const std::wstring text = selected.CrLfText();
   EmptyClipboard();
-  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
-    auto* out = static_cast<wchar_t*>(GlobalLock(memory));
-    std::copy(text.begin(), text.end(), out);
-    out[text.size()] = L'\0';
-    GlobalUnlock(memory);
-    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
-      GlobalFree(memory);
-  }
-  CloseClipboard();
+  TGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
+  if (!memory)
+    return;
+  auto* out = static_cast<wchar_t*>(GlobalLock(memory.get()));
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = L'\0';
+  GlobalUnlock(memory.get());
+  // The clipboard owns what it takes.
+  if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr)
+    memory.release();
 }
 
 void TMemoControl::Cut() {
@@ -297,16 +318,20 @@ void TMemoControl::Cut() {
 }
 
 void TMemoControl::Paste() {
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(window_))
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT))
     return;
   std::wstring text;
-  if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(memory))) {
-      text = chars;
-      GlobalUnlock(memory);
+  {
+    const TOpenClipboard clipboard(window_);
+    if (!clipboard)
+      return;
+    if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(memory))) {
+        text = chars;
+        GlobalUnlock(memory);
+      }
     }
   }
-  CloseClipboard();
   if (text.empty())
     return;
   text_.ReplaceSelection(text);
@@ -350,23 +375,25 @@ void TMemoControl::ContextMenu(POINT screen) {
     screen.y += row_height_;
     ClientToScreen(window_, &screen);
   }
-  HMENU menu = CreatePopupMenu();
-  const bool selection = text_.HasSelection();
-  const auto add = [menu](UINT id, const wchar_t* text, bool enabled) {
-    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
-  };
-  add(kMenuUndo, L"&Отменить", text_.CanUndo());
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(kMenuCut, L"&Вырезать", selection);
-  add(kMenuCopy, L"&Копировать", selection);
-  add(kMenuPaste, L"Вст&авить", IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE);
-  add(kMenuDelete, L"&Удалить", selection);
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(kMenuSelectAll, L"Выделить &все", text_.Size() > 0);
-  const UINT chosen =
-      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                       screen.x, screen.y, 0, window_, nullptr));
-  DestroyMenu(menu);
+  UINT chosen = 0;
+  {
+    const TOwnedMenu menu(CreatePopupMenu());
+    const bool selection = text_.HasSelection();
+    const auto add = [&menu](UINT id, const wchar_t* text, bool enabled) {
+      AppendMenuW(menu.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
+    };
+    add(kMenuUndo, L"&Отменить", text_.CanUndo());
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    add(kMenuCut, L"&Вырезать", selection);
+    add(kMenuCopy, L"&Копировать", selection);
+    add(kMenuPaste, L"Вст&авить", IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE);
+    add(kMenuDelete, L"&Удалить", selection);
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    add(kMenuSelectAll, L"Выделить &все", text_.Size() > 0);
+    chosen =
+        static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                         screen.x, screen.y, 0, window_, nullptr));
+  }
   switch (chosen) {
     case kMenuUndo:
       Undo();

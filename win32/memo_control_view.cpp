@@ -23,7 +23,7 @@ int TMemoControl::RowsInView() const {
 TLineRows TMemoControl::LayOut(std::size_t line) const {
   const std::wstring_view text = text_.LineText(line);
   TLineRows rows;
-  rows.X = MeasureLine(measure_, text, tab_width_);
+  rows.X = MeasureLine(measure_.get(), text, tab_width_);
   rows.Starts = WrapRows(text, rows.X, TextWidth());
   return rows;
 }
@@ -276,13 +276,14 @@ void TMemoControl::Draw(HDC target, const RECT& area) {
   RECT client{};
   GetClientRect(window_, &client);
   // Drawn off the screen first, so that a box drawn many times a second does not flicker.
-  HDC dc = CreateCompatibleDC(target);
-  HBITMAP bitmap =
-      CreateCompatibleBitmap(target, std::max(1L, client.right), std::max(1L, client.bottom));
-  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  const TOwnedDc memory(CreateCompatibleDC(target));
+  const TOwnedBitmap bitmap(
+      CreateCompatibleBitmap(target, std::max(1L, client.right), std::max(1L, client.bottom)));
+  HDC dc = memory.get();
+  const TSelection drawn_into(dc, bitmap.get());
   const bool enabled = IsWindowEnabled(window_) != FALSE;
   FillRect(dc, &client, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
-  HGDIOBJ old_font = font_ != nullptr ? SelectObject(dc, font_) : nullptr;
+  const TSelection in_font(dc, font_);
   SetBkMode(dc, TRANSPARENT);
 
   const int rows_in_view = RowsInView();
@@ -301,25 +302,20 @@ void TMemoControl::Draw(HDC target, const RECT& area) {
 
   BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left,
          area.top, SRCCOPY);
-  if (old_font != nullptr)
-    SelectObject(dc, old_font);
-  SelectObject(dc, old_bitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }
 
 void TMemoControl::FontChanged(HFONT font) {
   font_ = font;
   HGDIOBJ use = font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT);
-  HGDIOBJ old = SelectObject(measure_, use);
+  HGDIOBJ old = SelectObject(measure_.get(), use);
   if (measure_font_ == nullptr)
     measure_font_ = old;
   TEXTMETRICW metrics{};
-  GetTextMetricsW(measure_, &metrics);
+  GetTextMetricsW(measure_.get(), &metrics);
   row_height_ = std::max(1, static_cast<int>(metrics.tmHeight));
   // Tab stops every eight average characters, as the edit control has them.
   tab_width_ = std::max(1, 8 * static_cast<int>(metrics.tmAveCharWidth));
-  if (IsWindow(window_) && GetWindowLongPtrW(window_, 0) != 0) {
+  if (window_ != nullptr) {
     if (GetFocus() == window_) {
       DestroyCaret();
       CreateCaret(window_, nullptr, 1, row_height_);

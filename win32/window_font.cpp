@@ -7,19 +7,17 @@ namespace ern::win32 {
 
 namespace {
 
-HFONT CreateFace(const wchar_t* face, int dpi) {
-  return CreateFontW(-CharacterHeight(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, face);
+TOwnedFont CreateFace(const wchar_t* face, int dpi) {
+  return TOwnedFont(CreateFontW(-CharacterHeight(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face));
 }
 
 TEXTMETRICW Metrics(HFONT font) {
   TEXTMETRICW metrics{};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  const TWindowDc screen;
+  const TSelection in_font(screen.get(), font);
+  GetTextMetricsW(screen.get(), &metrics);
   return metrics;
 }
 
@@ -37,11 +35,10 @@ int CharacterHeight(int dpi) {
   return MulDiv(ui::kFontPoints, dpi, 72);
 }
 
-HFONT CreateWindowFont(int dpi) {
-  if (HFONT bitmap = CreateFace(WideText(ui::kFontFamily).c_str(), dpi)) {
-    if (FitsExactly(bitmap, dpi))
+TOwnedFont CreateWindowFont(int dpi) {
+  if (TOwnedFont bitmap = CreateFace(WideText(ui::kFontFamily).c_str(), dpi)) {
+    if (FitsExactly(bitmap.get(), dpi))
       return bitmap;
-    DeleteObject(bitmap);
   }
   return CreateFace(L"Microsoft Sans Serif", dpi);
 }

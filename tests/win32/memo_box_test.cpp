@@ -16,19 +16,17 @@ class MemoBoxTest : public testing::Test {
   void SetUp() override {
     win32::TMemoControl::Register(GetModuleHandleW(nullptr));
     memo_ = CreateWindowExW(0, win32::TMemoControl::kClassName, L"", WS_OVERLAPPED | WS_VSCROLL, 0,
-                            0, 281, 49, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                            0, 281, 49, nullptr, nullptr, GetModuleHandleW(nullptr), &control_);
     ASSERT_NE(memo_, nullptr);
-    control_ = win32::TMemoControl::Of(memo_);
-    ASSERT_NE(control_, nullptr);
   }
-  void TearDown() override { DestroyWindow(memo_); }
 
+  // The box's object, which destroys the box as it goes.
+  win32::TMemoControl control_;
   HWND memo_ = nullptr;
-  win32::TMemoControl* control_ = nullptr;
 };
 
 TEST_F(MemoBoxTest, KeepsEveryLineOfALongRunWithTheEndInView) {
-  win32::TControlMemoBox box(*control_);
+  win32::TControlMemoBox box(control_);
   ui::TMemoLog log(box);
   constexpr int kLines = 20000;  // some 600,000 characters, 18 times an edit control's own limit
   for (int i = 0; i < kLines; ++i)
@@ -55,7 +53,7 @@ TEST_F(MemoBoxTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
   };
   for (const auto& c : cases) {
     SetWindowTextW(memo_, c.before);
-    win32::TControlMemoBox box(*control_);
+    win32::TControlMemoBox box(control_);
     ui::TMemoLog log(box);
     log.Append("a");
     log.Append("b");
@@ -65,7 +63,7 @@ TEST_F(MemoBoxTest, EachLineStandsOnALineOfItsOwnAfterWhatIsThere) {
 }
 
 TEST_F(MemoBoxTest, LineFeedInsideALineIsALineBreakAndBytesAreWindows1251) {
-  win32::TControlMemoBox box(*control_);
+  win32::TControlMemoBox box(control_);
   ui::TMemoLog log(box);
   log.Append(W("Файл паспорта АТС A:\nНедопустимая емкость АТС"));
   log.Append("\xB8\xA8\x98");

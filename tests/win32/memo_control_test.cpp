@@ -12,6 +12,7 @@
 
 #include "tests/win32/win32_support.h"
 #include "win32/memo_control.h"
+#include "win32/owned.h"
 
 namespace ern::test {
 namespace {
@@ -48,13 +49,7 @@ class MemoControlTest : public testing::Test {
     Pump(form_->Handle());
   }
   int TextWidth(const std::wstring& text) const {
-    HDC dc = GetDC(memo_);
-    HGDIOBJ old = SelectObject(dc, form_->Font());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(memo_, dc);
-    return size.cx;
+    return static_cast<int>(TextExtent(form_->Font(), text).cx);
   }
   // A press of the left button at a place of the box's client area (through the window's loop).
   void Mouse(UINT message, int x, int y) {
@@ -72,22 +67,11 @@ class MemoControlTest : public testing::Test {
 std::vector<COLORREF> Printed(HWND control) {
   RECT client{};
   GetClientRect(control, &client);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < client.bottom; ++y) {
-    for (int x = 0; x < client.right; ++x)
-      pixels.push_back(GetPixel(dc, x, y));
-  }
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  return DrawnPixels(client.right, client.bottom, [&](HDC dc) {
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+  });
 }
 
 TEST_F(MemoControlTest, DrawsATextAsWindowsEditControlDrawsIt) {
@@ -307,11 +291,11 @@ TEST_F(MemoControlTest, ScreenReadersReadItAsAnEditControl) {
   const auto free_string = reinterpret_cast<FreeString>(
       reinterpret_cast<void (*)()>(GetProcAddress(oleaut, "SysFreeString")));
   ASSERT_NE(from_window, nullptr);
-  IAccessible* accessible = nullptr;
+  win32::TComPtr<IAccessible> accessible;
   ASSERT_EQ(from_window(memo_, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                        reinterpret_cast<void**>(&accessible)),
+                        reinterpret_cast<void**>(accessible.out())),
             S_OK);
-  ASSERT_NE(accessible, nullptr);
+  ASSERT_TRUE(accessible);
   VARIANT self{};
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
@@ -323,7 +307,6 @@ TEST_F(MemoControlTest, ScreenReadersReadItAsAnEditControl) {
   EXPECT_EQ(accessible->get_accValue(self, &value), S_OK);
   EXPECT_EQ(std::wstring(value != nullptr ? value : L""), Text());
   free_string(value);
-  accessible->Release();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "win32/message_loop.h"
+#include "win32/owned.h"
 
 namespace ern::test {
 
@@ -81,6 +82,28 @@ std::string TextOf(HWND window) {
   text.resize(
       static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Utf8(text);
+}
+
+std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<void(HDC)>& draw) {
+  const win32::TWindowDc screen;
+  const win32::TOwnedDc dc(CreateCompatibleDC(screen.get()));
+  const win32::TOwnedBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+  const win32::TSelection drawn_into(dc.get(), bitmap.get());
+  draw(dc.get());
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      pixels.push_back(GetPixel(dc.get(), x, y));
+  }
+  return pixels;
+}
+
+SIZE TextExtent(HFONT font, const std::wstring& text) {
+  const win32::TWindowDc screen;
+  const win32::TSelection in_font(screen.get(), font);
+  SIZE size{};
+  GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
 }
 
 TBoxWatch::TBoxWatch(std::function<void(const TBoxSeen&)> on_box)

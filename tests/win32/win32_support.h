@@ -20,6 +20,12 @@ std::string Utf8(const std::wstring& wide);
 // The text of a window (a control's caption or contents), in UTF-8.
 std::string TextOf(HWND window);
 
+// The pixels, row by row, that draw paints into a bitmap of the screen's kind of the size given.
+std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<void(HDC)>& draw);
+
+// The size of a text in the font, on the screen.
+SIZE TextExtent(HFONT font, const std::wstring& text);
+
 // A message box as it stood: caption, text and icon (the shared icon of IDI_INFORMATION or
 // IDI_HAND), and whether the main window could be used meanwhile.
 struct TBoxSeen {

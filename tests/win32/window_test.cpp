@@ -7,6 +7,7 @@
 
 #include "tests/win32/win32_support.h"
 #include "win32/layout.h"
+#include "win32/owned.h"
 #include "win32/resource_ids.h"
 #include "win32/window_font.h"
 
@@ -33,22 +34,18 @@ std::string Describe(const RECT& r) {
 }
 
 std::wstring FaceOf(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  const win32::TWindowDc screen;
+  const win32::TSelection in_font(screen.get(), font);
   wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  GetTextFaceW(screen.get(), LF_FACESIZE, face);
   return face;
 }
 
 TEXTMETRICW MetricsOf(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  const win32::TWindowDc screen;
+  const win32::TSelection in_font(screen.get(), font);
   TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  GetTextMetricsW(screen.get(), &metrics);
   return metrics;
 }
 
@@ -196,31 +193,18 @@ TEST_F(WindowTest, TabGoesGroupLogProcessingExitAndRound) {
 std::vector<COLORREF> Drawn(const TMainWindow& form, HWND button) {
   RECT box{};
   GetClientRect(button, &box);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, box.right, box.bottom);
-  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
-  HGDIOBJ old_font = SelectObject(dc, form.Font());
-  DRAWITEMSTRUCT item{};
-  item.CtlType = ODT_BUTTON;
-  item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
-  item.itemAction = ODA_DRAWENTIRE;
-  item.itemState = IsWindowEnabled(button) ? 0 : ODS_DISABLED;
-  item.hwndItem = button;
-  item.hDC = dc;
-  item.rcItem = box;
-  SendMessageW(form.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < box.bottom; ++y) {
-    for (int x = 0; x < box.right; ++x)
-      pixels.push_back(GetPixel(dc, x, y));
-  }
-  SelectObject(dc, old_font);
-  SelectObject(dc, old_bitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  return DrawnPixels(box.right, box.bottom, [&](HDC dc) {
+    const win32::TSelection in_font(dc, form.Font());
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = IsWindowEnabled(button) ? 0 : ODS_DISABLED;
+    item.hwndItem = button;
+    item.hDC = dc;
+    item.rcItem = box;
+    SendMessageW(form.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  });
 }
 
 bool Saturated(COLORREF c) {
@@ -249,13 +233,7 @@ TEST_F(WindowTest, ButtonsDrawTheirGlyphLeftOfTheCaptionTheGreyedOneWhileDisable
     ASSERT_GE(last, first);
     EXPECT_LE(last - first + 1, 18);
     // Glyph (18), 4 pixels, caption: centred together on the button.
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, form.Font());
-    const std::wstring caption = Wide(TextOf(button));
-    SIZE text{};
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    const SIZE text = TextExtent(form.Font(), Wide(TextOf(button)));
     const int expected_left = (137 - (18 + 4 + text.cx)) / 2;
     EXPECT_GE(first, expected_left);
     EXPECT_LE(last, expected_left + 17);
@@ -296,42 +274,38 @@ TEST_F(WindowTest, TheButtonThatEnterPressesCarriesTheDefaultMark) {
 
 TEST(ResourcesTest, IconGlyphsAndVersionAreResourcesOfTheProgram) {
   HINSTANCE module = GetModuleHandleW(nullptr);
-  HICON icon =
-      static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(ERN_ICON), IMAGE_ICON, 64, 64, 0));
-  ASSERT_NE(icon, nullptr);
+  const win32::TOwnedIcon icon(
+      static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(ERN_ICON), IMAGE_ICON, 64, 64, 0)));
+  ASSERT_TRUE(icon);
   ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
+  ASSERT_TRUE(GetIconInfo(icon.get(), &info));
+  const win32::TOwnedBitmap color_bitmap(info.hbmColor);
+  const win32::TOwnedBitmap mask_bitmap(info.hbmMask);
   BITMAP color{};
-  GetObjectW(info.hbmColor, sizeof(color), &color);
+  GetObjectW(color_bitmap.get(), sizeof(color), &color);
   EXPECT_EQ(color.bmWidth, 64);
   EXPECT_EQ(color.bmHeight, 64);
-  // The ground at the corners is transparent (the mask's 1 bits), the diamond's middle is not.
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, info.hbmMask);
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(dc, 63, 63), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(dc, 20, 30), RGB(0, 0, 0));
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  DestroyIcon(icon);
+  {
+    // The ground at the corners is transparent (the mask's 1 bits), the diamond's middle is not.
+    const win32::TOwnedDc dc(CreateCompatibleDC(nullptr));
+    const win32::TSelection mask_in(dc.get(), mask_bitmap.get());
+    EXPECT_EQ(GetPixel(dc.get(), 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc.get(), 63, 63), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc.get(), 20, 30), RGB(0, 0, 0));
+  }
 
   for (int glyph : {ERN_PLAY_GLYPH, ERN_CLOSE_GLYPH}) {
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageW(module, MAKEINTRESOURCEW(glyph), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ASSERT_NE(bitmap, nullptr);
+    const win32::TOwnedBitmap bitmap(static_cast<HBITMAP>(
+        LoadImageW(module, MAKEINTRESOURCEW(glyph), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    ASSERT_TRUE(bitmap);
     BITMAP b{};
-    GetObjectW(bitmap, sizeof(b), &b);
+    GetObjectW(bitmap.get(), sizeof(b), &b);
     EXPECT_EQ(b.bmWidth, 36);
     EXPECT_EQ(b.bmHeight, 18);
     EXPECT_EQ(b.bmBitsPixel, 4);
-    HDC glyph_dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old_glyph = SelectObject(glyph_dc, bitmap);
-    EXPECT_EQ(GetPixel(glyph_dc, 0, 17), RGB(128, 128, 0));  // the ground's olive
-    SelectObject(glyph_dc, old_glyph);
-    DeleteDC(glyph_dc);
-    DeleteObject(bitmap);
+    const win32::TOwnedDc glyph_dc(CreateCompatibleDC(nullptr));
+    const win32::TSelection glyph_in(glyph_dc.get(), bitmap.get());
+    EXPECT_EQ(GetPixel(glyph_dc.get(), 0, 17), RGB(128, 128, 0));  // the ground's olive
   }
 
   // The version resource carries the project's version and the program's name.
@@ -354,25 +328,23 @@ TEST(LayoutTest, At144DotsPerInchEverythingGrowsByHalfAndTheFontStaysABitmapStri
   EXPECT_EQ(win32::CharacterHeight(144), 16);
 
   // "MS Sans Serif" has a strike of 16-pixel characters (20 with leading): it is taken.
-  HFONT font = win32::CreateWindowFont(144);
-  const TEXTMETRICW metrics = MetricsOf(font);
+  const win32::TOwnedFont font = win32::CreateWindowFont(144);
+  const TEXTMETRICW metrics = MetricsOf(font.get());
   EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, 16);
-  EXPECT_EQ(Utf8(FaceOf(font)), "MS Sans Serif");
+  EXPECT_EQ(Utf8(FaceOf(font.get())), "MS Sans Serif");
   // The items share the group's room below its caption.
-  const int line = win32::LineHeight(font);
+  const int line = win32::LineHeight(font.get());
   for (int i = 0; i < 3; ++i) {
     const ui::TPlace item = win32::ModeItemPlace(group, line, i, 144);
     EXPECT_GE(item.Height, line) << i;
     EXPECT_LE(item.Top + item.Height, group.Top + group.Height) << i;
     EXPECT_GE(item.Top, group.Top + line) << i;
   }
-  DeleteObject(font);
   // At a resolution without a fitting strike, an outline font of that height.
-  HFONT odd = win32::CreateWindowFont(108);
-  const TEXTMETRICW odd_metrics = MetricsOf(odd);
+  const win32::TOwnedFont odd = win32::CreateWindowFont(108);
+  const TEXTMETRICW odd_metrics = MetricsOf(odd.get());
   EXPECT_EQ(odd_metrics.tmHeight - odd_metrics.tmInternalLeading, win32::CharacterHeight(108));
-  EXPECT_NE(Utf8(FaceOf(odd)), "MS Sans Serif");
-  DeleteObject(odd);
+  EXPECT_NE(Utf8(FaceOf(odd.get())), "MS Sans Serif");
 }
 
 }  // namespace
