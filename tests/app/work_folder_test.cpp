@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -28,8 +30,11 @@ class TDialogAnswer {
   explicit TDialogAnswer(std::function<void(QFileDialog*)> answer) : answer_(std::move(answer)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr)
+      // A dialog answered already may still be the active one for a tick or two while it closes
+      // (later on a busy machine): it is answered once.
+      if (dialog == nullptr || dialog == answered_)
         return;
+      answered_ = dialog;
       ++Shown;
       Title = Utf8(dialog->windowTitle());
       Directory = TextPath(dialog->directory().absolutePath());
@@ -47,8 +52,18 @@ class TDialogAnswer {
 
  private:
   std::function<void(QFileDialog*)> answer_;
+  QPointer<QFileDialog> answered_;
   QTimer timer_;
 };
+
+// Chooses folder in the dialog as a clerk who types it does: the typed path, not a selection in
+// the dialog's list, which fills itself in the background and may not have the folder yet.
+void Choose(QFileDialog* dialog, const fs::path& folder) {
+  dialog->setDirectory(PathText(folder));
+  if (auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    typed->setText(PathText(folder));
+  static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+}
 
 // The arguments of a start, as main() gets them.
 class TArgs {
@@ -95,10 +110,7 @@ class WorkFolderTest : public testing::Test {
 };
 
 TEST_F(WorkFolderTest, DialogAsksForAFolderFromTheCurrentOne) {
-  TDialogAnswer answer([&](QFileDialog* dialog) {
-    dialog->selectFile(PathText(work_));
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
-  });
+  TDialogAnswer answer([&](QFileDialog* dialog) { Choose(dialog, work_); });
   const std::optional<fs::path> chosen = TQtFolderDialog().AskFolder(home_);
   EXPECT_EQ(answer.Shown, 1);
   EXPECT_EQ(answer.Title, "Выберите рабочую папку ЭРН");
@@ -126,10 +138,7 @@ TEST_F(WorkFolderTest, SettingsKeepTheFolderForTheNextStart) {
 // and the next start goes there without asking.
 TEST_F(WorkFolderTest, MenuStartAsksOnceThenOpensInTheFolder) {
   {
-    TDialogAnswer answer([&](QFileDialog* dialog) {
-      dialog->selectFile(PathText(work_));
-      static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
-    });
+    TDialogAnswer answer([&](QFileDialog* dialog) { Choose(dialog, work_); });
     EXPECT_EQ(Prepare({}), std::nullopt);
     EXPECT_EQ(answer.Shown, 1);
   }
