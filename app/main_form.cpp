@@ -30,9 +30,12 @@ namespace ern {
 
 namespace {
 
-QRect Geometry(ui::TControl control) {
-  const ui::TPlace place = ui::PlaceOf(control);
+QRect Rect(const ui::TPlace& place) {
   return QRect(place.Left, place.Top, place.Width, place.Height);
+}
+
+QRect Geometry(ui::TControl control) {
+  return Rect(ui::PlaceOf(control));
 }
 
 // While it lives, every key, click, wheel turn and input method's text that reaches any object of
@@ -95,18 +98,13 @@ void TMainForm::BuildControls() {
   ModeRadioGroup->setObjectName(QStringLiteral("ModeRadioGroup"));
   ModeRadioGroup->setGeometry(Geometry(ui::TControl::ModeRadioGroup));
   mode_ids_ = new QButtonGroup(ModeRadioGroup);
-  // The items in one column, spread over the height below the caption as a radio group lays
-  // them out.
-  const int count = ui::kModeItemCount;
-  const int text_height = ModeRadioGroup->fontMetrics().height();
-  const int room = ModeRadioGroup->height() - text_height - 5;
-  const int item_height = room / count;
-  const int top = text_height + 1 + room % count / 2;
-  for (int i = 0; i < count; ++i) {
-    QRadioButton* item =
-        new QRadioButton(SystemText(ui::kModeItems[static_cast<size_t>(i)]), ModeRadioGroup);
+  // The items stand in the group's own coordinates, below its caption's line.
+  const ui::TPlace inside{0, 0, ModeRadioGroup->width(), ModeRadioGroup->height()};
+  const int line_height = ModeRadioGroup->fontMetrics().height();
+  for (int i = 0; i < ui::kModeItemCount; ++i) {
+    QRadioButton* item = new QRadioButton(SystemText(ui::ModeItemText(i)), ModeRadioGroup);
     item->setObjectName(QStringLiteral("ModeItem%1").arg(i));
-    item->setGeometry(8, top + i * item_height, ModeRadioGroup->width() - 10, item_height);
+    item->setGeometry(Rect(ui::ModeItemPlace(inside, line_height, i)));
     item->installEventFilter(this);
     mode_ids_->addButton(item, i);
     mode_items_[static_cast<size_t>(i)] = item;

@@ -52,7 +52,7 @@ class TMainForm : public QWidget, private ui::TMainView {
   // ExchangeCount, SortMode and Exchanges, which the behaviour keeps.
   TMainState& State = behaviour_.State;
 
-  // The item of ModeRadioGroup with the given index, 0 to 2.
+  // The item of ModeRadioGroup with the given index, one for each sort mode.
   QRadioButton* ModeItem(int index) const { return mode_items_.at(static_cast<size_t>(index)); }
   // The index of the checked item of ModeRadioGroup.
   int ModeIndex() const;

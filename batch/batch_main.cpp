@@ -34,7 +34,7 @@ int Run(const ern::batch::TBatchOptions& options) {
   ern::batch::TPrintLog log(stdout);
   try {
     ern::StartUp(state, log);
-    state.SortMode = static_cast<std::int32_t>(options.SortMode);
+    state.SortMode = options.SortMode;
     ern::ProcessReports(state, log);
   } catch (...) {
     // The log up to the error comes first, then the error.

@@ -1,29 +1,39 @@
 #include "batch/options.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "ern_version.h"
+#include "files/cp1251.h"
 
 namespace ern::batch {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TSortMode>, 3> kModes{{
-    {"exchange", TSortMode::ByExchange},
-    {"date", TSortMode::ByDate},
-    {"both", TSortMode::ByBoth},
-}};
+// The words of the sort modes in their order: "exchange|date|both" with separator "|", and
+// "exchange, date или both" with ", " and a last separator " или ".
+std::string ModeWords(std::string_view separator, std::string_view last_separator) {
+  std::string words;
+  for (const TSortModeRow& row : kSortModes) {
+    if (row.Value > 0)
+      words += row.Value + 1 == kSortModeCount ? last_separator : separator;
+    words += row.Word;
+  }
+  return words;
+}
+
+std::string ModeChoice() {
+  return ModeWords(", ", " или ");
+}
 
 bool SetMode(std::string_view value, TBatchOptions* options) {
-  for (const auto& [name, mode] : kModes) {
-    if (value == name) {
-      options->SortMode = mode;
-      return true;
-    }
+  if (const std::optional<std::int32_t> mode = SortModeNamed(value)) {
+    options->SortMode = *mode;
+    return true;
   }
-  options->Error = "неверный режим «" + std::string(value) + "»: exchange, date или both";
+  options->Error = "неверный режим «" + std::string(value) + "»: " + ModeChoice();
   return false;
 }
 
@@ -79,7 +89,7 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
       options.Version = true;
     } else if (!options_end && arg == "--mode") {
       if (i + 1 == args.size()) {
-        options.Error = "после --mode нужен режим: exchange, date или both";
+        options.Error = "после --mode нужен режим: " + ModeChoice();
         return options;
       }
       if (!SetMode(args[++i], &options))
@@ -126,17 +136,36 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-const char* UsageText() {
-  return "Использование: ern-batch [--mode exchange|date|both] [ПАПКА]\n"
+namespace {
+
+// The column at which the options' descriptions begin.
+constexpr std::size_t kDescriptionColumn = 19;
+
+// "  --mode WORD" and the text of the mode's item, without the spaces around it, one a line.
+std::string ModeLines() {
+  std::string lines;
+  for (const TSortModeRow& row : kSortModes) {
+    std::string line = "  --mode " + std::string(row.Word);
+    line.resize(std::max(kDescriptionColumn, line.size() + 1), ' ');
+    const std::string_view text = row.ItemText.substr(1, row.ItemText.size() - 2);
+    cp1251::AppendShownUtf8(text, &line);
+    if (row.Value == kInitialSortMode)
+      line += " (по умолчанию)";
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+std::string MakeUsageText() {
+  return "Использование: ern-batch [--mode " + ModeWords("|", "|") +
+         "] [ПАПКА]\n"
          "       ern-batch --watch [--mode РЕЖИМ] [--settle СЕКУНДЫ] [ПАПКА]\n"
 #ifdef _WIN32
          "       ern-batch --service [--mode РЕЖИМ] [--settle СЕКУНДЫ] ПАПКА\n"
 #endif
          "Сортирует отчеты АТС рабочей папки (по умолчанию текущей), как окно ЭРН за один\n"
-         "запуск обработки, и печатает протокол в UTF-8.\n"
-         "  --mode exchange  по наименованию пункта установки АТС\n"
-         "  --mode date      по дате разговора\n"
-         "  --mode both      по обоим параметрам (по умолчанию)\n"
+         "запуск обработки, и печатает протокол в UTF-8.\n" +
+         ModeLines() +
          "  --watch          обрабатывать отчеты по мере поступления в ОТЧЕТЫ, пока программу\n"
 #ifdef _WIN32
          "                   не остановят (Ctrl+C, Ctrl+Break, закрытие окна консоли)\n"
@@ -154,6 +183,13 @@ const char* UsageText() {
          "Код завершения: 0 выполнено (--watch: остановлено); 1 ошибка при обработке (текст\n"
          "ошибки в stderr); 2 неверные аргументы или папка недоступна (ничего не сделано).\n"
          "Версия " ERN_VERSION ".\n";
+}
+
+}  // namespace
+
+const char* UsageText() {
+  static const std::string text = MakeUsageText();
+  return text.c_str();
 }
 
 const char* VersionText() {

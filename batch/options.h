@@ -1,8 +1,10 @@
-// The command line of ern-batch: [--mode exchange|date|both] [DIR], --help, --version; with
-// --watch [--settle SECONDS] the watcher; on Windows --service, the watcher as a service.
+// The command line of ern-batch: [--mode WORD] [DIR] (a mode's word of sorting/sort_modes.h),
+// --help, --version; with --watch [--settle SECONDS] the watcher; on Windows --service, the
+// watcher as a service.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,8 @@
 namespace ern::batch {
 
 struct TBatchOptions {
-  TSortMode SortMode = TSortMode::ByBoth;  // as the window preselects
-  std::string Folder;                      // empty: the current directory
+  std::int32_t SortMode = kInitialSortMode;  // as the window preselects (sorting/sort_modes.h)
+  std::string Folder;                        // empty: the current directory
   bool Help = false;
   bool Version = false;
   // Sorts the reports as they arrive, until it is stopped (batch/watch_main.h).

@@ -49,7 +49,7 @@ class TPrintedWatchOutput : public watch::TWatchOutput {
 int Watch(const TBatchOptions& options, watch::TStopRequest& stop, std::FILE* out, std::FILE* err,
           const std::function<void()>& after_flush) {
   watch::TWatchSettings settings;
-  settings.SortMode = static_cast<std::int32_t>(options.SortMode);
+  settings.SortMode = options.SortMode;
   settings.Settle = options.Settle;
   watch::TSystemClock clock;
   const std::unique_ptr<watch::TFolderWatch> folder = watch::SystemFolderWatch(stop);

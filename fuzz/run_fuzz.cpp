@@ -23,6 +23,7 @@
 #include "sorting/report_run.h"
 #include "sorting/run_lock.h"
 #include "sorting/sort_keys.h"
+#include "sorting/sort_modes.h"
 #include "sorting/start_up.h"
 
 namespace fs = std::filesystem;
@@ -125,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ern::fuzz::WriteRaw(OutputName(key), bytes);
     before[Upper(key)] = bytes;
   }
-  const int mode = in.ConsumeIntegralInRange<int>(0, 2);
+  const int mode = in.ConsumeIntegralInRange<int>(0, ern::kSortModeCount - 1);
   // The failure: at one call of all (any of thousands), or at one of the first calls of one
   // operation, so that rare operations (a listing's start or step, an identity, a folder flush)
   // fail as often as common ones; with a code that stands for a full disk, a refusal or a device

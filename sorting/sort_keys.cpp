@@ -93,25 +93,29 @@ std::string DateKey(std::string_view line) {
   return std::string(line.substr(0, kDateWidth));
 }
 
+namespace {
+
+std::string PartOf(TKeyPart part, const TMainState& state, std::string_view line) {
+  return part == TKeyPart::Exchange ? ExchangeKey(state, line) : DateKey(line);
+}
+
+}  // namespace
+
 std::string SortKey(const TMainState& state, std::string_view line) {
-  switch (SortModeOf(state.SortMode)) {
-    case TSortMode::ByExchange:
-      return ExchangeKey(state, line);
-    case TSortMode::ByDate:
-      return DateKey(line);
-    case TSortMode::ByBoth:
-      break;
+  const TKeyParts& parts = SortModeOf(state.SortMode).Key;
+  std::string key = PartOf(parts.First, state, line);
+  if (parts.Second) {
+    // Built in place: one allocation where the key is too long for the string itself.
+    const std::string second = PartOf(*parts.Second, state, line);
+    key.reserve(key.size() + 1 + second.size());
+    key += ' ';
+    key += second;
   }
-  // Built in place: one allocation where the key is too long for the string itself.
-  std::string key = ExchangeKey(state, line);
-  const std::string_view date = line.substr(0, kDateWidth);
-  key.reserve(key.size() + 1 + date.size());
-  key += ' ';
-  key += date;
   return key;
 }
 
-TKeySearch::TKeySearch(const TMainState& state) : state_(state), mode_(SortModeOf(state.SortMode)) {
+TKeySearch::TKeySearch(const TMainState& state)
+    : state_(state), parts_(SortModeOf(state.SortMode).Key) {
   const int count = RegisteredCount(state);
   numbers_.reserve(2 * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -176,20 +180,19 @@ void TKeySearch::ExchangeKeyInto(std::string_view line, std::string* key) const 
   AppendFallback(line, key);
 }
 
+void TKeySearch::PartInto(TKeyPart part, std::string_view line, std::string* key) const {
+  if (part == TKeyPart::Exchange)
+    ExchangeKeyInto(line, key);
+  else
+    key->append(line.substr(0, kDateWidth));
+}
+
 void TKeySearch::SortKeyInto(std::string_view line, std::string* key) const {
   key->clear();
-  switch (mode_) {
-    case TSortMode::ByExchange:
-      ExchangeKeyInto(line, key);
-      break;
-    case TSortMode::ByDate:
-      key->append(line.substr(0, kDateWidth));
-      break;
-    case TSortMode::ByBoth:
-      ExchangeKeyInto(line, key);
-      key->push_back(' ');
-      key->append(line.substr(0, kDateWidth));
-      break;
+  PartInto(parts_.First, line, key);
+  if (parts_.Second) {
+    key->push_back(' ');
+    PartInto(*parts_.Second, line, key);
   }
 }
 

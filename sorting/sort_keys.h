@@ -24,7 +24,8 @@ inline bool IsRecordLine(std::string_view line) {
 std::string ExchangeKey(const TMainState& state, std::string_view line);
 // Columns 1 to 10.
 std::string DateKey(std::string_view line);
-// The key for state.SortMode (SortModeOf): by exchange, by date, or both joined by one space.
+// The key for state.SortMode: the parts of its row of kSortModes (SortModeOf), joined by one
+// space.
 std::string SortKey(const TMainState& state, std::string_view line);
 
 // SortKey for the many lines of one run, which changes neither the register nor SortMode (the
@@ -39,9 +40,10 @@ class TKeySearch {
 
  private:
   void ExchangeKeyInto(std::string_view line, std::string* key) const;
+  void PartInto(TKeyPart part, std::string_view line, std::string* key) const;
 
   const TMainState& state_;
-  TSortMode mode_;
+  TKeyParts parts_;
   // Number1 and Number2 of each exchange in register order, each packed where it has five
   // characters, else a mark that sends the test to the text itself.
   std::vector<std::uint64_t> numbers_;

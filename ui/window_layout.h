@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "sorting/sort_modes.h"
+
 namespace ern::ui {
 
 // The controls of TMainForm, in the order of its fields.
@@ -43,9 +45,26 @@ constexpr TPlace PlaceOf(TControl control) {
 inline constexpr std::array<TControl, 4> kTabOrder = {TControl::ModeRadioGroup, TControl::Memo1,
                                                       TControl::PlayBitBtn, TControl::CloseBitBtn};
 
-// The items of ModeRadioGroup, in one column; item 2 (by both) is checked when the window opens.
-inline constexpr int kModeItemCount = 3;
-inline constexpr int kInitialModeItem = 2;
+// The items of ModeRadioGroup, one for each sort mode (sorting/sort_modes.h), in the order of
+// their SortMode values; the item of kInitialSortMode (by both) is checked when the window opens.
+inline constexpr int kModeItemCount = kSortModeCount;
+inline constexpr int kInitialModeItem = kInitialSortMode;
+
+// Item index of ModeRadioGroup, in one column: below the caption's line (line_height: the full
+// height of the window's font), the room left split evenly among the items, the odd pixels shared
+// above and below. group: the group's place, in the coordinates that the item's place is wanted
+// in; scaled: the face's pixels for pixels of this layout (none where the toolkit scales itself).
+template <class TScaled>
+constexpr TPlace ModeItemPlace(const TPlace& group, int line_height, int index, TScaled scaled) {
+  const int room = group.Height - line_height - scaled(5);
+  const int item_height = room / kModeItemCount;
+  const int top = line_height + 1 + room % kModeItemCount / 2;
+  return {group.Left + scaled(8), group.Top + top + index * item_height, group.Width - scaled(10),
+          item_height};
+}
+constexpr TPlace ModeItemPlace(const TPlace& group, int line_height, int index) {
+  return ModeItemPlace(group, line_height, index, [](int pixels) { return pixels; });
+}
 
 // The font of the window and of all its controls: "MS Sans Serif", 8 points at 96 dots per inch,
 // a character height of 11 pixels (a cell of 13 with the internal leading), regular.

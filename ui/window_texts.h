@@ -2,10 +2,11 @@
 // the system; a face shows them through cp1251::ToShownUtf16.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "files/texts.h"
+#include "sorting/sort_modes.h"
 
 namespace ern::ui {
 
@@ -13,13 +14,12 @@ namespace ern::ui {
 // the caption of the error box.
 inline constexpr std::string_view kTitle = "ЭРН - Обработка отчетов ВЕЛТ"_w;
 
-// The caption of ModeRadioGroup and its items; the index of the checked item is the sort mode.
+// The caption of ModeRadioGroup, and the text of its item index: the sort mode of that index
+// (sorting/sort_modes.h), where the texts of the modes stand beside the rest of each mode.
 inline constexpr std::string_view kModeGroupCaption = " Упорядочить разговоры в отчетах "_w;
-inline constexpr std::array<std::string_view, 3> kModeItems = {
-    " по наименованию пункта установки АТС "_w,  // 0: by exchange
-    " по дате разговора "_w,                     // 1: by call date
-    " по обоим параметрам "_w,                   // 2: by both
-};
+constexpr std::string_view ModeItemText(int index) {
+  return kSortModes.at(static_cast<std::size_t>(index)).ItemText;
+}
 
 // The captions of PlayBitBtn and CloseBitBtn.
 inline constexpr std::string_view kPlayCaption = " Обработка "_w;

@@ -27,7 +27,7 @@
 namespace ern::watch {
 
 struct TWatchSettings {
-  std::int32_t SortMode = static_cast<std::int32_t>(TSortMode::ByBoth);
+  std::int32_t SortMode = kInitialSortMode;
   TDuration Settle = std::chrono::seconds(2);
   // The folder is listed on its own this often, whatever the system tells.
   TDuration Listing = std::chrono::minutes(1);

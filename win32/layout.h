@@ -1,5 +1,5 @@
 // Where the controls stand on Windows: the window's layout (ui/window_layout.h), made for 96 dots
-// per inch, scaled to the screen's, and the items of the mode group placed as a radio group does.
+// per inch, scaled to the screen's.
 #pragma once
 
 #include <windows.h>
@@ -18,15 +18,10 @@ inline ui::TPlace Scaled(const ui::TPlace& place, int dpi) {
           Scaled(place.Height, dpi)};
 }
 
-// Item index of the mode group (group: its scaled place) in client coordinates, in one column:
-// below the caption's line (line_height, the font's full height), the room left split evenly
-// among the items.
+// Item index of the mode group (group: its scaled place) in client coordinates, as the layout
+// places it (ui::ModeItemPlace), its margins scaled to the screen's dots per inch.
 inline ui::TPlace ModeItemPlace(const ui::TPlace& group, int line_height, int index, int dpi) {
-  const int room = group.Height - line_height - Scaled(5, dpi);
-  const int item_height = room / ui::kModeItemCount;
-  const int top = line_height + 1 + room % ui::kModeItemCount / 2;
-  return {group.Left + Scaled(8, dpi), group.Top + top + index * item_height,
-          group.Width - Scaled(10, dpi), item_height};
+  return ui::ModeItemPlace(group, line_height, index, [dpi](int pixels) { return Scaled(pixels, dpi); });
 }
 
 // The dots per inch of the screen, for which the window lays itself out (the program declares

@@ -12,6 +12,7 @@
 #include "sorting/main_state.h"
 #include "ui/main_form_behaviour.h"
 #include "ui/main_view.h"
+#include "ui/window_layout.h"
 #include "win32/glyph_button.h"
 #include "win32/memo_box.h"
 #include "win32/memo_control.h"
@@ -20,14 +21,14 @@
 
 namespace ern::win32 {
 
-// The control identifiers (WM_COMMAND).
+// The control identifiers (WM_COMMAND): the group, its items in their order, then the others.
 enum : int {
   kModeGroupId = 100,
-  kModeItemId = 101,  // 101 to 103, in the order of the items
-  kMemoId = 104,
-  kPlayId = 105,
-  kCloseId = 106,
-  kBevelId = 107,
+  kModeItemId = 101,  // kModeItemId + index, for each item
+  kMemoId = kModeItemId + ui::kModeItemCount,
+  kPlayId,
+  kCloseId,
+  kBevelId,
 };
 
 class TMainWindow : public ui::TMainView {

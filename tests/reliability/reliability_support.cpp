@@ -9,6 +9,7 @@
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "sorting/main_state.h"
+#include "sorting/sort_modes.h"
 #include "sorting/output_pool.h"
 #include "sorting/report_run.h"
 #include "sorting/start_up.h"
@@ -127,7 +128,7 @@ void Lay(const TScenario& scenario) {
 }
 
 std::string ModeArgument(int mode) {
-  return mode == 0 ? "exchange" : mode == 1 ? "date" : "both";
+  return std::string(SortModeOf(mode).Word);
 }
 
 bool ExpectEveryLineOnce(const TScenario& scenario, const TFolderCheck& check) {

@@ -17,13 +17,14 @@ TEST(WindowTextsTest, TextsAreWindows1251) {
   EXPECT_EQ(std::string(ui::kDoneCaption), "\xDD\xD0\xCD");
   EXPECT_EQ(U(ui::kTitle), "ЭРН - Обработка отчетов ВЕЛТ");
   EXPECT_EQ(U(ui::kDoneText), "Выполнено");
-  EXPECT_EQ(U(ui::kModeItems[0]), " по наименованию пункта установки АТС ");
+  EXPECT_EQ(U(ui::ModeItemText(0)), " по наименованию пункта установки АТС ");
 }
 
 TEST(WindowTextsTest, EveryCaptionAndItemCarriesOneSpaceAtEachEnd) {
   std::vector<std::string_view> captions = {ui::kModeGroupCaption, ui::kPlayCaption,
                                             ui::kCloseCaption};
-  captions.insert(captions.end(), ui::kModeItems.begin(), ui::kModeItems.end());
+  for (int i = 0; i < ui::kModeItemCount; ++i)
+    captions.push_back(ui::ModeItemText(i));
   for (const std::string_view caption : captions) {
     SCOPED_TRACE(U(caption));
     ASSERT_GE(caption.size(), 3u);

@@ -30,7 +30,7 @@ class WatcherTest : public ::testing::Test {
   WatcherTest() {
     MakeFolders("ОТЧЕТЫ/Новые");
     MakeFolders("ОТЧЕТЫ/Старые");
-    settings_.SortMode = static_cast<std::int32_t>(TSortMode::ByDate);
+    settings_.SortMode = SortModeNamed("date").value();
     settings_.Settle = 2s;
   }
 
@@ -219,7 +219,7 @@ TEST_F(WatcherTest, AnOrdinaryRunGoesBetweenTheWatchersRuns) {
   watch_.At(30s, [] {
     WriteBytes("ОТЧЕТЫ/окно.rpt", ReportOf(Records("08.03.2024", 4)));
     TMainState state;
-    state.SortMode = static_cast<std::int32_t>(TSortMode::ByDate);
+    state.SortMode = SortModeNamed("date").value();
     TMemoryLog log;
     EXPECT_NO_THROW(ProcessReports(state, log));
     EXPECT_TRUE(Exists("ОТЧЕТЫ/Старые/окно.rpt"));
@@ -339,7 +339,7 @@ TEST_F(WatcherTest, AnArchiveCollisionIsNotTriedAgainWhenThePassportsChange) {
 // no passport reads nothing; a report that failed on a key from the register goes again once the
 // register has been read anew.
 TEST_F(WatcherTest, TheRegisterIsReadAgainWhenAPassportChanges) {
-  settings_.SortMode = static_cast<std::int32_t>(TSortMode::ByExchange);
+  settings_.SortMode = SortModeNamed("exchange").value();
   WriteBytes("ОТЧЕТЫ/до.rpt", ReportOf(Records("09.03.2024", 2)));
   watch_.At(10s, [] {
     WriteBytes("Северная/pasport.dat", Passport("Северная"));
