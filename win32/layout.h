@@ -21,7 +21,8 @@ inline ui::TPlace Scaled(const ui::TPlace& place, int dpi) {
 // Item index of the mode group (group: its scaled place) in client coordinates, as the layout
 // places it (ui::ModeItemPlace), its margins scaled to the screen's dots per inch.
 inline ui::TPlace ModeItemPlace(const ui::TPlace& group, int line_height, int index, int dpi) {
-  return ui::ModeItemPlace(group, line_height, index, [dpi](int pixels) { return Scaled(pixels, dpi); });
+  return ui::ModeItemPlace(group, line_height, index,
+                           [dpi](int pixels) { return Scaled(pixels, dpi); });
 }
 
 // The dots per inch of the screen, for which the window lays itself out (the program declares

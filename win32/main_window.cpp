@@ -84,8 +84,8 @@ void TMainWindow::BuildControls() {
   for (int i = 0; i < ui::kModeItemCount; ++i) {
     const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
     ModeItems[static_cast<std::size_t>(i)] =
-        AddControl(L"BUTTON", WideText(ui::ModeItemText(i)), style, 0,
-                   kModeItemId + i, ModeItemPlace(group, line_height, i, dpi_));
+        AddControl(L"BUTTON", WideText(ui::ModeItemText(i)), style, 0, kModeItemId + i,
+                   ModeItemPlace(group, line_height, i, dpi_));
   }
   // The checked item is the group's tab stop.
   HWND checked = ModeItems[ui::kInitialModeItem];

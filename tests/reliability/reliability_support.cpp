@@ -9,9 +9,9 @@
 #include "files/cp1251.h"
 #include "files/io_error.h"
 #include "sorting/main_state.h"
-#include "sorting/sort_modes.h"
 #include "sorting/output_pool.h"
 #include "sorting/report_run.h"
+#include "sorting/sort_modes.h"
 #include "sorting/start_up.h"
 
 namespace ern::test {
