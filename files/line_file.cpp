@@ -145,12 +145,7 @@ void LineFile::OpenNew(std::string_view path, TFailure mode) {
     end_ = 0;
     mark_free_from_ = 0;
     known_.clear();
-    if (e != 0) {
-      platform_->Close(handle_);
-      Report(e);
-    } else {
-      state_ = State::Writing;
-    }
+    StartWriting(e);
   }
   FinishIo(mode);
 }
@@ -172,14 +167,18 @@ void LineFile::OpenAppend(std::string_view path, TFailure mode, const Ending& kn
     } else if (e == 0 && disk_) {
       e = CutAtEndMark();
     }
-    if (e != 0) {
-      platform_->Close(handle_);
-      Report(e);
-    } else {
-      state_ = State::Writing;
-    }
+    StartWriting(e);
   }
   FinishIo(mode);
+}
+
+void LineFile::StartWriting(WinError e) {
+  if (e != 0) {
+    platform_->Close(handle_);
+    Report(e);
+  } else {
+    state_ = State::Writing;
+  }
 }
 
 WinError LineFile::CutAtEndMark() {

@@ -101,6 +101,9 @@ class LineFile {
   // pending) for a path that is too long.
   bool Begin(std::string_view path);
   bool OpenForWriting(TFileAccess access, TFileCreation creation);
+  // The end of the writing opens: ready for writing after a successful preparation (e == 0),
+  // else the handle let go and the failure reported.
+  void StartWriting(WinError e);
   WinError CutAtEndMark();
   // Where the bytes written so far leave the file's end; called as they reach the platform.
   void Track(const char* bytes, std::size_t size);
