@@ -4,53 +4,50 @@
 
 namespace ern::posix {
 
+namespace {
+
+struct TErrnoMapping {
+  int Errno;
+  WinError Win;
+};
+
+// The errno values that have a Windows number of their own; several share one. Any other value
+// is kGenFailure.
+constexpr TErrnoMapping kMappings[] = {
+    {0, winerr::kSuccess},
+    {ENOENT, winerr::kFileNotFound},
+    {ENOTDIR, winerr::kPathNotFound},
+    {EACCES, winerr::kAccessDenied},
+    {EPERM, winerr::kAccessDenied},
+    {EISDIR, winerr::kAccessDenied},
+    {EMFILE, winerr::kTooManyOpenFiles},
+    {ENFILE, winerr::kTooManyOpenFiles},
+    {ENOSPC, winerr::kDiskFull},
+    {EDQUOT, winerr::kDiskFull},
+    {EFBIG, winerr::kDiskFull},
+    {EEXIST, winerr::kAlreadyExists},
+    {EROFS, winerr::kWriteProtect},
+    {EAGAIN, winerr::kSharingViolation},  // a lock held by another; EWOULDBLOCK is the same number
+    {ETXTBSY, winerr::kSharingViolation},
+    {ENAMETOOLONG, winerr::kFilenameTooLong},
+    {EINVAL, winerr::kInvalidParameter},
+    {ENOTEMPTY, winerr::kDirNotEmpty},
+    {EXDEV, winerr::kNotSameDevice},
+    {EBUSY, winerr::kBusy},
+    {EIO, winerr::kIoDevice},
+    {EPIPE, winerr::kBrokenPipe},
+    {EBADF, winerr::kInvalidHandle},
+    {ENOMEM, winerr::kNotEnoughMemory},
+};
+
+}  // namespace
+
 WinError WinErrorOf(int err) {
-  switch (err) {
-    case 0:
-      return winerr::kSuccess;
-    case ENOENT:
-      return winerr::kFileNotFound;
-    case ENOTDIR:
-      return winerr::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return winerr::kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return winerr::kTooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return winerr::kDiskFull;
-    case EEXIST:
-      return winerr::kAlreadyExists;
-    case EROFS:
-      return winerr::kWriteProtect;
-    case EAGAIN:  // a lock held by another; EWOULDBLOCK is the same number
-    case ETXTBSY:
-      return winerr::kSharingViolation;
-    case ENAMETOOLONG:
-      return winerr::kFilenameTooLong;
-    case EINVAL:
-      return winerr::kInvalidParameter;
-    case ENOTEMPTY:
-      return winerr::kDirNotEmpty;
-    case EXDEV:
-      return winerr::kNotSameDevice;
-    case EBUSY:
-      return winerr::kBusy;
-    case EIO:
-      return winerr::kIoDevice;
-    case EPIPE:
-      return winerr::kBrokenPipe;
-    case EBADF:
-      return winerr::kInvalidHandle;
-    case ENOMEM:
-      return winerr::kNotEnoughMemory;
-    default:
-      return winerr::kGenFailure;
+  for (const TErrnoMapping& mapping : kMappings) {
+    if (mapping.Errno == err)
+      return mapping.Win;
   }
+  return winerr::kGenFailure;
 }
 
 }  // namespace ern::posix
