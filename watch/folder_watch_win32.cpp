@@ -61,18 +61,11 @@ bool Named(const std::optional<std::string>& name, std::string_view cp1251_name)
 // The folders within folder, hidden and system ones left out: their wide names.
 std::vector<std::wstring> SubFolders(const std::wstring& folder) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE)
-    return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || name == L"." || name == L".." ||
-        (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
-      continue;
-    names.push_back(name);
-  } while (FindNextFileW(search, &data));
-  FindClose(search);
+  for (const win32::TWideEntry& entry : win32::ListWide(folder)) {
+    if ((entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (entry.Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0)
+      names.push_back(entry.Name);
+  }
   return names;
 }
 
@@ -115,7 +108,7 @@ class TDirectoryWatch : public TFolderWatch {
 
   bool StopRequested() override { return stop_.Requested(); }
 
-  std::string TakeProblem() override { return std::exchange(problem_, {}); }
+  std::string TakeProblem() override { return problem_.Take(); }
 
  private:
   // Watches the folders as they are now; a folder that went (or was renamed) is let go.
@@ -251,21 +244,13 @@ class TDirectoryWatch : public TFolderWatch {
     }
   }
 
-  void Problem(DWORD error) {
-    const std::string why = IoMessage(static_cast<std::int32_t>(error));
-    if (why == last_problem_)
-      return;
-    last_problem_ = why;
-    problem_ = std::string("Система не сообщает об изменениях в папке ("_w) + why +
-               std::string("), она просматривается раз в минуту"_w);
-  }
+  void Problem(DWORD error) { problem_.Tell(IoMessage(static_cast<std::int32_t>(error))); }
 
   TStopRequest& stop_;
   std::list<std::unique_ptr<TFolder>> folders_;
   TFolderChanges told_;  // what the completions of the wait under way told
   bool rearm_ = false;
-  std::string problem_;
-  std::string last_problem_;
+  TWatchProblem problem_;
 };
 
 }  // namespace

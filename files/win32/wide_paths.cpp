@@ -1,12 +1,6 @@
 #include "files/win32/wide_paths.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "files/win32/lean_windows.h"
 
 #include "files/cp1251_table.h"
 
@@ -79,6 +73,21 @@ WinError WidePath(const std::string& path, std::wstring* wide, bool empty_is_her
     *wide = L"\\\\?\\UNC\\" + full.substr(2);
   }
   return winerr::kSuccess;
+}
+
+std::vector<TWideEntry> ListWide(const std::wstring& folder) {
+  std::vector<TWideEntry> entries;
+  WIN32_FIND_DATAW data;
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE)
+    return entries;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..")
+      entries.push_back({name, static_cast<std::uint32_t>(data.dwFileAttributes)});
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return entries;
 }
 
 }  // namespace ern::win32

@@ -3,7 +3,9 @@
 // depend on the ANSI code page of the machine it runs on.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/platform.h"
 
@@ -26,5 +28,15 @@ std::wstring FullPath(const std::wstring& wide);
 // are. A path of more than 259 characters is kPathNotFound, one that the code page cannot widen
 // kInvalidName.
 WinError WidePath(const std::string& path, std::wstring* wide, bool empty_is_here = false);
+
+// An entry of a folder as Windows lists it.
+struct TWideEntry {
+  std::wstring Name;
+  std::uint32_t Attributes = 0;  // FILE_ATTRIBUTE_...
+};
+
+// The entries of a folder (a wide path) in the order Windows lists them, without "." and "..";
+// none where it cannot be listed.
+std::vector<TWideEntry> ListWide(const std::wstring& folder);
 
 }  // namespace ern::win32

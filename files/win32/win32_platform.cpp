@@ -1,13 +1,7 @@
 // The platform on Windows: the wide-character file API, with every name converted between
 // Windows-1251 and UTF-16 (wide_paths.h). Error numbers are Windows' own and pass through
 // unchanged.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "files/win32/lean_windows.h"
 
 #include <cstddef>
 #include <cstring>

@@ -2,13 +2,7 @@
 // names that the code page cannot write, the sharing rule in Windows' own share modes (towards
 // this process and towards other programs' opens), attributes that come from Windows, paths
 // below a deep working directory, devices and pipes.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "files/win32/lean_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +16,7 @@
 #include "files/folders.h"
 #include "files/line_file.h"
 #include "files/texts.h"
+#include "files/win32/wide_paths.h"
 #include "tests/support/work_folder.h"
 
 namespace ern {
@@ -54,16 +49,8 @@ bool UnderWine() {
 // The names of a folder's entries as Windows stores them, without "." and "..".
 std::vector<std::wstring> WideEntries(const std::wstring& folder) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE)
-    return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..")
-      names.push_back(name);
-  } while (FindNextFileW(h, &data));
-  FindClose(h);
+  for (const win32::TWideEntry& entry : win32::ListWide(folder))
+    names.push_back(entry.Name);
   std::sort(names.begin(), names.end());
   return names;
 }
