@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace ern::watch {
 
@@ -45,6 +46,18 @@ class TFolderWatch {
   // system that does not give them, the system's limits reached), once: Windows-1251, for
   // standard error; empty where nothing new is wrong. The folder is still listed every minute.
   virtual std::string TakeProblem() { return {}; }
+};
+
+// Why a system watch misses changes, told once for each cause (TFolderWatch::TakeProblem).
+class TWatchProblem {
+ public:
+  // why: the cause in Windows-1251; nothing new where it is the cause told last.
+  void Tell(const std::string& why);
+  std::string Take() { return std::exchange(text_, {}); }
+
+ private:
+  std::string text_;
+  std::string last_why_;
 };
 
 // The system's own notifications about the working folder (the current directory) and its

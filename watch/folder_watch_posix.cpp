@@ -44,6 +44,18 @@ bool Named(const char* utf8, std::string_view cp1251_name) {
   return name && cp1251::EqualNoCase(*name, cp1251_name);
 }
 
+// The entry's Windows-1251 name among the names told, where the system can name it.
+void AddName(const char* utf8, TFolderChanges* changes) {
+  if (const std::optional<std::string> system = SystemName(utf8))
+    changes->Names.insert(*system);
+}
+
+// A passport that changed changes the exchanges.
+void NotePassport(const char* utf8, TFolderChanges* changes) {
+  if (Named(utf8, "pasport.dat"_w))
+    changes->Exchanges = true;
+}
+
 // The folders within folder (UTF-8 paths), hidden ones (a leading ".") left out, as the system
 // lists them.
 std::vector<std::string> SubFolders(const std::string& folder) {
@@ -98,7 +110,7 @@ class TInotifyWatch : public TFolderWatch {
 
   bool StopRequested() override { return stop_.Requested(); }
 
-  std::string TakeProblem() override { return std::exchange(problem_, {}); }
+  std::string TakeProblem() override { return problem_.Take(); }
 
  private:
   // Watches the folders as they are now; one that was watched and is no longer (renamed to a
@@ -172,20 +184,16 @@ class TInotifyWatch : public TFolderWatch {
         changes->Exchanges = true;
         return folder_moved;
       case TKind::Exchange:
-        if (Named(name, "pasport.dat"_w))
-          changes->Exchanges = true;
+        NotePassport(name, changes);
         return false;
       case TKind::Reports:
         changes->Reports = true;
-        if (const std::optional<std::string> system = SystemName(name))
-          changes->Names.insert(*system);
-        if (Named(name, "pasport.dat"_w))
-          changes->Exchanges = true;
+        AddName(name, changes);
+        NotePassport(name, changes);
         return folder_moved;
       case TKind::Archive:
         changes->Archive = true;
-        if (const std::optional<std::string> system = SystemName(name))
-          changes->Names.insert(*system);
+        AddName(name, changes);
         return false;
     }
     return false;
@@ -197,16 +205,11 @@ class TInotifyWatch : public TFolderWatch {
         error == ENOSPC || error == EMFILE
             ? std::string("inotify: fs.inotify.max_user_watches, fs.inotify.max_user_instances")
             : std::string("inotify: ") + std::strerror(error);
-    if (why == last_problem_)
-      return;
-    last_problem_ = why;
-    problem_ = std::string("Система не сообщает об изменениях в папке ("_w) + why +
-               std::string("), она просматривается раз в минуту"_w);
+    problem_.Tell(why);
   }
 
   TStopRequest& stop_;
-  std::string problem_;
-  std::string last_problem_;
+  TWatchProblem problem_;
   int fd_ = -1;
   std::map<int, TKind> kinds_;
 };

@@ -95,18 +95,17 @@ const TFileFacts* TPendingReports::FactsOf(const std::string& name) const {
 }
 
 std::vector<std::string> TPendingReports::Ready() const {
-  std::vector<std::string> names;
-  for (const auto& [name, report] : reports_) {
-    if (report.Ready)
-      names.push_back(name);
-  }
-  return names;
+  return NamesWith(&TReport::Ready);
 }
 
 std::vector<std::string> TPendingReports::FailedNames() const {
+  return NamesWith(&TReport::Failed);
+}
+
+std::vector<std::string> TPendingReports::NamesWith(bool TReport::*flag) const {
   std::vector<std::string> names;
   for (const auto& [name, report] : reports_) {
-    if (report.Failed)
+    if (report.*flag)
       names.push_back(name);
   }
   return names;

@@ -92,6 +92,8 @@ class TPendingReports {
 
   TReport* Find(const std::string& name);
   const TReport* Find(const std::string& name) const;
+  // The names of the reports whose flag is set, in order.
+  std::vector<std::string> NamesWith(bool TReport::*flag) const;
 
   TDuration settle_;
   std::map<std::string, TReport> reports_;
