@@ -14,6 +14,18 @@ namespace ern::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The system's telling of the names (UTF-8, as the tests write them), without a folder yet.
+TFolderChanges NamesTold(const std::vector<std::string>& names) {
+  TFolderChanges changes;
+  for (const std::string& name : names)
+    changes.Names.insert(W(name));
+  return changes;
+}
+
+}  // namespace
+
 void TFakeWatch::At(TDuration at, TEvent event) {
   const TTime when = TTime{} + at;
   auto place = std::upper_bound(events_.begin(), events_.end(), when,
@@ -58,18 +70,14 @@ watch::TFolderWatch::TWake TFakeWatch::Wait(std::chrono::milliseconds timeout,
 }
 
 TFolderChanges ReportsChanged(const std::vector<std::string>& names) {
-  TFolderChanges changes;
+  TFolderChanges changes = NamesTold(names);
   changes.Reports = true;
-  for (const std::string& name : names)
-    changes.Names.insert(W(name));
   return changes;
 }
 
 TFolderChanges ArchiveChanged(const std::vector<std::string>& names) {
-  TFolderChanges changes;
+  TFolderChanges changes = NamesTold(names);
   changes.Archive = true;
-  for (const std::string& name : names)
-    changes.Names.insert(W(name));
   return changes;
 }
 

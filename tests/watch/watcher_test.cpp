@@ -42,6 +42,16 @@ class WatcherTest : public ::testing::Test {
     watcher.Run();
   }
 
+  // At 1 s another run takes the folder's lock (*other) and a report of five records lands.
+  void ReportLandsWhileHeldBy(std::optional<TRunLock>* other) {
+    watch_.At(1s, [this, other] {
+      other->emplace();
+      EXPECT_EQ((*other)->Take(), TRunLock::Outcome::Held);
+      WriteBytes("ОТЧЕТЫ/отчет.rpt", ReportOf(Records("06.03.2024", 5)));
+      return ReportsChanged({"отчет.rpt"});
+    });
+  }
+
   TWorkFolder folder_;
   TFakeClock clock_;
   TFakeWatch watch_{clock_};
@@ -168,12 +178,7 @@ TEST_F(WatcherTest, AStopDuringAReportFinishesItAndTakesNoOther) {
 // watcher waits for its turn without a word, and takes the report once the lock is free.
 TEST_F(WatcherTest, ARunThatHoldsTheFolderIsWaitedFor) {
   std::optional<TRunLock> other;
-  watch_.At(1s, [&] {
-    other.emplace();
-    EXPECT_EQ(other->Take(), TRunLock::Outcome::Held);
-    WriteBytes("ОТЧЕТЫ/отчет.rpt", ReportOf(Records("06.03.2024", 5)));
-    return ReportsChanged({"отчет.rpt"});
-  });
+  ReportLandsWhileHeldBy(&other);
   watch_.At(10s, [&] {
     EXPECT_FALSE(Exists("ОТЧЕТЫ/Старые/отчет.rpt"));
     other.reset();  // the other run ends
@@ -192,12 +197,7 @@ TEST_F(WatcherTest, ARunThatHoldsTheFolderIsWaitedFor) {
 // The other run's lock file going (as the system tells it) ends the wait at once.
 TEST_F(WatcherTest, TheLockToldFreeEndsTheWaitForIt) {
   std::optional<TRunLock> other;
-  watch_.At(1s, [&] {
-    other.emplace();
-    EXPECT_EQ(other->Take(), TRunLock::Outcome::Held);
-    WriteBytes("ОТЧЕТЫ/отчет.rpt", ReportOf(Records("06.03.2024", 5)));
-    return ReportsChanged({"отчет.rpt"});
-  });
+  ReportLandsWhileHeldBy(&other);
   watch_.At(10500ms, [&] {
     other.reset();
     TFolderChanges told;
@@ -428,31 +428,33 @@ TEST_P(WatcherFailureTest, AFailedReportWaitsForAChangeAndTheOthersGoOn) {
 
 const std::string kArchived = "ОТЧЕТЫ/Старые/плохой.rpt";
 
+// A report whose name the archive holds already.
+void LayReportTheArchiveHolds() {
+  WriteBytes(kArchived, ReportOf(Records("01.01.2024", 1)));
+  WriteBytes("ОТЧЕТЫ/плохой.rpt", ReportOf(Records("04.03.2024", 3)));
+}
+
+// The staff move the archived file of that name out of the archive.
+void TakeTheArchivedAway() {
+  std::filesystem::rename(std::u8string(u8"ОТЧЕТЫ/Старые/плохой.rpt"),
+                          std::u8string(u8"прежний.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Causes, WatcherFailureTest,
     ::testing::Values(
         // The archive holds the name already: the staff take that file away.
-        TFailureCase{"ArchiveHoldsTheName",
-                     [] {
-                       WriteBytes(kArchived, ReportOf(Records("01.01.2024", 1)));
-                       WriteBytes("ОТЧЕТЫ/плохой.rpt", ReportOf(Records("04.03.2024", 3)));
-                     },
+        TFailureCase{"ArchiveHoldsTheName", LayReportTheArchiveHolds,
                      "I/O error 183.\nОТЧЕТЫ\\плохой.rpt",
                      [] {
-                       std::filesystem::rename(std::u8string(u8"ОТЧЕТЫ/Старые/плохой.rpt"),
-                                               std::u8string(u8"прежний.txt"));
+                       TakeTheArchivedAway();
                        return ArchiveChanged({"плохой.rpt"});
                      }},
         // The same, told by nobody: the listing finds the archive entry gone.
-        TFailureCase{"ArchiveMendedUntold",
-                     [] {
-                       WriteBytes(kArchived, ReportOf(Records("01.01.2024", 1)));
-                       WriteBytes("ОТЧЕТЫ/плохой.rpt", ReportOf(Records("04.03.2024", 3)));
-                     },
+        TFailureCase{"ArchiveMendedUntold", LayReportTheArchiveHolds,
                      "I/O error 183.\nОТЧЕТЫ\\плохой.rpt",
                      [] {
-                       std::filesystem::rename(std::u8string(u8"ОТЧЕТЫ/Старые/плохой.rpt"),
-                                               std::u8string(u8"прежний.txt"));
+                       TakeTheArchivedAway();
                        return TFolderChanges{};
                      }},
         // A call date with a control byte names no file: the report is written anew.
