@@ -21,38 +21,22 @@
 #include "files/posix/pattern.h"
 #include "files/texts.h"
 #include "tests/files/as_user.h"
+#include "tests/files/platform_test_support.h"
 #include "tests/support/work_folder.h"
 
-namespace ern {
+namespace ern::test {
 namespace {
-
-using test::Entries;
-using test::Exists;
-using test::MakeFolders;
-using test::ReadBytes;
-using test::TWorkFolder;
-using test::U;
-using test::WriteBytes;
 
 class Posix : public testing::Test {
  protected:
   TWorkFolder folder_;
 };
 
-std::int32_t OpenReadCode(std::string_view path) {
-  LineFile f;
-  f.OpenRead(path, TFailure::Status);
-  return IoStatus();
-}
-
 // --- names ----------------------------------------------------------------------------------
 
 TEST_F(Posix, ANameBuiltFromWindows1251TextReadsAsThatTextOnDisk) {
   ASSERT_TRUE(CreateFolder("ОТЧЕТЫ"_w));
-  LineFile f;
-  f.OpenNew("ОТЧЕТЫ\\Ёлка №1 їжак.rpt"_w);
-  f.WriteLine("x");
-  f.CloseFile();
+  WriteLineFile("ОТЧЕТЫ\\Ёлка №1 їжак.rpt"_w, "x");
   EXPECT_EQ(Entries("ОТЧЕТЫ"), (std::vector<std::string>{"Ёлка №1 їжак.rpt"}));
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Ёлка №1 їжак.rpt"), "x\r\n");
 }
@@ -285,12 +269,9 @@ TEST_F(Posix, AWriterSharesWithNobodyInThisProcess) {
   writer.WriteLine("kept");
   writer.Flush();
   LineFile other;
-  other.OpenRead("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
-  other.OpenAppend("X.TXT", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
-  other.OpenNew("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
+  EXPECT_EQ(OpenReadCode(other, "x.txt"), 32);
+  EXPECT_EQ(OpenAppendCode(other, "X.TXT"), 32);
+  EXPECT_EQ(OpenNewCode(other, "x.txt"), 32);
   EXPECT_EQ(ReadBytes("x.txt"), "kept\r\n");  // the refused OpenNew emptied nothing
   EXPECT_EQ(other.GetState(), LineFile::State::Closed);
   writer.CloseFile();
@@ -392,12 +373,9 @@ TEST_F(Posix, AWriterInAnotherProcessHoldsOffEveryOpenAndTheMove) {
   });
   ASSERT_TRUE(other.Holds());
   LineFile f;
-  f.OpenRead("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
-  f.OpenNew("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
-  f.OpenAppend("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
+  EXPECT_EQ(OpenReadCode(f, "x.txt"), 32);
+  EXPECT_EQ(OpenNewCode(f, "x.txt"), 32);
+  EXPECT_EQ(OpenAppendCode(f, "x.txt"), 32);
   RenamePath("x.txt", "old\\x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   EXPECT_EQ(ReadBytes("x.txt"), "from the other process\r\n");
@@ -715,4 +693,4 @@ TEST(PosixPatterns, WildcardsAsTheListingMatchesThem) {
 }
 
 }  // namespace
-}  // namespace ern
+}  // namespace ern::test

@@ -17,19 +17,11 @@
 #include "files/line_file.h"
 #include "files/texts.h"
 #include "files/win32/wide_paths.h"
+#include "tests/files/platform_test_support.h"
 #include "tests/support/work_folder.h"
 
-namespace ern {
+namespace ern::test {
 namespace {
-
-using test::Entries;
-using test::Exists;
-using test::MakeFolders;
-using test::ReadBytes;
-using test::TWorkFolder;
-using test::U;
-using test::W;
-using test::WriteBytes;
 
 class Win32 : public testing::Test {
  protected:
@@ -60,12 +52,6 @@ void CreateWide(const std::wstring& path) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(h);
-}
-
-std::int32_t OpenReadCode(std::string_view path) {
-  LineFile f;
-  f.OpenRead(path, TFailure::Status);
-  return IoStatus();
 }
 
 std::vector<std::string> ListNames(std::string_view pattern, std::uint32_t accepted,
@@ -126,10 +112,7 @@ TEST_F(Win32, EveryDefinedByteOfTheCodePageIsItsOwnCodePointOnDisk) {
 
 TEST_F(Win32, ANameBuiltFromWindows1251TextIsThatTextOnDisk) {
   ASSERT_TRUE(CreateFolder("ОТЧЕТЫ"_w));
-  LineFile f;
-  f.OpenNew("ОТЧЕТЫ\\Ёлка №1 їжак.rpt"_w);
-  f.WriteLine("x");
-  f.CloseFile();
+  WriteLineFile("ОТЧЕТЫ\\Ёлка №1 їжак.rpt"_w, "x");
   EXPECT_EQ(WideEntries(L"\u041E\u0422\u0427\u0415\u0422\u042B"),
             (std::vector<std::wstring>{
                 L"\u0401\u043B\u043A\u0430 \u2116\u0031 \u0457\u0436\u0430\u043A.rpt"}));
@@ -311,10 +294,8 @@ TEST_F(Win32, OtherProgramsOpensMeetTheSharingRule) {
   ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
   EXPECT_EQ(OpenReadCode("x.txt"), 32);
   LineFile f;
-  f.OpenAppend("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
-  f.OpenNew("x.txt", TFailure::Status);
-  EXPECT_EQ(IoStatus(), 32);
+  EXPECT_EQ(OpenAppendCode(f, "x.txt"), 32);
+  EXPECT_EQ(OpenNewCode(f, "x.txt"), 32);
   RenamePath("x.txt", "old\\x.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 32);
   CloseHandle(exclusive);
@@ -452,4 +433,4 @@ TEST_F(Win32, APipeIsReadToItsEndWhenTheWriterHasGone) {
 }
 
 }  // namespace
-}  // namespace ern
+}  // namespace ern::test
