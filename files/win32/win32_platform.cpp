@@ -29,6 +29,11 @@ WinError LastError() {
   return error != ERROR_SUCCESS ? WinError(error) : winerr::kGenFailure;
 }
 
+// What a call that returns whether it succeeded gives back.
+WinError Outcome(BOOL succeeded) {
+  return succeeded ? winerr::kSuccess : LastError();
+}
+
 // Which file a handle holds, its size and the time of its last write.
 WinError FactsOf(HANDLE file, TFileFacts* facts, bool* folder) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -136,16 +141,10 @@ class Win32Platform final : public TPlatform {
   WinError Seek(Handle h, std::uint64_t position) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (!SetFilePointerEx(AsHandle(h), to, nullptr, FILE_BEGIN))
-      return LastError();
-    return winerr::kSuccess;
+    return Outcome(SetFilePointerEx(AsHandle(h), to, nullptr, FILE_BEGIN));
   }
 
-  WinError Truncate(Handle h) override {
-    if (!SetEndOfFile(AsHandle(h)))
-      return LastError();
-    return winerr::kSuccess;
-  }
+  WinError Truncate(Handle h) override { return Outcome(SetEndOfFile(AsHandle(h))); }
 
   WinError Kind(Handle h, TFileKind* kind) override {
     SetLastError(ERROR_SUCCESS);
@@ -171,16 +170,10 @@ class Win32Platform final : public TPlatform {
   WinError Flush(Handle h) override {
     if (GetFileType(AsHandle(h)) == FILE_TYPE_CHAR)
       return winerr::kSuccess;
-    if (!FlushFileBuffers(AsHandle(h)))
-      return LastError();
-    return winerr::kSuccess;
+    return Outcome(FlushFileBuffers(AsHandle(h)));
   }
 
-  WinError Close(Handle h) override {
-    if (!CloseHandle(AsHandle(h)))
-      return LastError();
-    return winerr::kSuccess;
-  }
+  WinError Close(Handle h) override { return Outcome(CloseHandle(AsHandle(h))); }
 
   // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces anything (kAlreadyExists); it
   // renames a file onto its own name in another case, which replaces nothing either. A move onto
@@ -214,9 +207,7 @@ class Win32Platform final : public TPlatform {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))
       return error;
-    if (!DeleteFileW(wide.c_str()))
-      return LastError();
-    return winerr::kSuccess;
+    return Outcome(DeleteFileW(wide.c_str()));
   }
 
   WinError Attributes(const std::string& path, std::uint32_t* attributes) override {
@@ -307,9 +298,7 @@ class Win32Platform final : public TPlatform {
     std::wstring wide;
     if (const WinError error = WidePath(path, &wide))
       return error;
-    if (!CreateDirectoryW(wide.c_str(), nullptr))
-      return LastError();
-    return winerr::kSuccess;
+    return Outcome(CreateDirectoryW(wide.c_str(), nullptr));
   }
 
   // The file system of Windows keeps the entries of a folder in its own journal: a created,
@@ -395,9 +384,7 @@ class Win32Platform final : public TPlatform {
       return LastError();
     if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
       return winerr::kSuccess;
-    if (!SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN))
-      return LastError();
-    return winerr::kSuccess;
+    return Outcome(SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN));
   }
 
   // An open that shares nothing: every other open of the file fails with kSharingViolation while it
@@ -427,9 +414,7 @@ class Win32Platform final : public TPlatform {
   std::size_t MostOpenFiles() override { return 16384; }
 
   WinError ReleaseLock(const std::string& /*path*/, Handle h) override {
-    if (!CloseHandle(AsHandle(h)))
-      return LastError();
-    return winerr::kSuccess;
+    return Outcome(CloseHandle(AsHandle(h)));
   }
 };
 
