@@ -398,27 +398,28 @@ WinError TPosixPlatform::HeldFile(Handle h, struct stat* held) {
   return winerr::kSuccess;
 }
 
-WinError TPosixPlatform::CheckHeld(Handle h, const std::string& path) {
-  struct stat held {};
-  if (const WinError e = HeldFile(h, &held))
+WinError TPosixPlatform::HeldAt(Handle h, const std::string& path, struct stat* held,
+                                TResolved* r) {
+  if (const WinError e = HeldFile(h, held))
     return e;
-  TResolved r;
-  if (const WinError e = Resolve(path, &r))
+  if (const WinError e = Resolve(path, r))
     return e;
-  if (!r.exists || !SameFile(r.st, held))
+  if (!r->exists || !SameFile(r->st, *held))
     return winerr::kFileInvalid;
   return winerr::kSuccess;
 }
 
+WinError TPosixPlatform::CheckHeld(Handle h, const std::string& path) {
+  struct stat held {};
+  TResolved r;
+  return HeldAt(h, path, &held, &r);
+}
+
 WinError TPosixPlatform::MoveHeld(Handle h, const std::string& from, const std::string& to) {
   struct stat held {};
-  if (const WinError e = HeldFile(h, &held))
-    return e;
   TResolved source;
-  if (const WinError e = Resolve(from, &source))
+  if (const WinError e = HeldAt(h, from, &held, &source))
     return e;
-  if (!source.exists || !SameFile(source.st, held))
-    return winerr::kFileInvalid;
   TResolved target;
   if (const WinError e = Resolve(to, &target))
     return e;

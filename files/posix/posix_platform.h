@@ -62,6 +62,8 @@ class TPosixPlatform final : public TPlatform {
   // The file a Hold handle holds, as it is now; kFileInvalid where another program has written it
   // since the open.
   WinError HeldFile(Handle h, struct stat* held);
+  // HeldFile, and the path resolved: kFileInvalid unless it names the file that h holds.
+  WinError HeldAt(Handle h, const std::string& path, struct stat* held, posix::TResolved* r);
   // Resolves a path that must name an existing file: kFileNotFound where there is none,
   // kAccessDenied for a folder.
   WinError ResolveFile(const std::string& path, posix::TResolved* r);
