@@ -149,5 +149,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, FolderWatchSignalTest, ::testing::Values(SIGTE
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 #endif
 
+// A cause is told once, however often the watch meets it, and again only after another one.
+TEST(WatchProblem, EachCauseIsToldOnceUntilAnotherComes) {
+  const auto text = [](const char* why) {
+    return W("Система не сообщает об изменениях в папке (") + why +
+           W("), она просматривается раз в минуту");
+  };
+  watch::TWatchProblem problem;
+  EXPECT_EQ(problem.Take(), "");
+  problem.Tell("inotify: No space left on device");
+  problem.Tell("inotify: No space left on device");
+  EXPECT_EQ(problem.Take(), text("inotify: No space left on device"));
+  problem.Tell("inotify: No space left on device");
+  EXPECT_EQ(problem.Take(), "");
+  problem.Tell("inotify: Permission denied");
+  problem.Tell("inotify: No space left on device");
+  EXPECT_EQ(problem.Take(), text("inotify: No space left on device"));  // the latest, untaken
+  EXPECT_EQ(problem.Take(), "");
+}
+
 }  // namespace
 }  // namespace ern::test
