@@ -21,14 +21,21 @@ enum class TStdout {
 };
 
 // Runs program with args (UTF-8) in the current working directory, standard input empty, and
-// waits for it to end.
+// waits for it to end. Standard output goes to the file out_file where one is given (Out then
+// stays empty), else as out says. Each platform's source starts the process its own way.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          TStdout out = TStdout::Collected);
+                          TStdout out, const char* out_file);
 
-// The same with standard output going to the file out_file (POSIX only: /dev/full); Out stays
-// empty.
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const char* out_file);
+inline TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                 TStdout out = TStdout::Collected) {
+  return RunProcess(program, args, out, nullptr);
+}
+
+// The same with standard output going to the file out_file (POSIX only: /dev/full).
+inline TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                 const char* out_file) {
+  return RunProcess(program, args, TStdout::Collected, out_file);
+}
 
 // A program left running (ern-batch --watch), started in the current working directory with
 // standard input empty; what it prints goes into files of its own outside that folder, read while
