@@ -66,19 +66,21 @@ void BM_ReadLines_Disk(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLines_Disk)->Unit(benchmark::kMillisecond);
 
-void BM_ReadLines_Memory(benchmark::State& state) {
+// The same over the platform without system calls.
+void ReadLinesInMemory(benchmark::State& state, std::size_t (*read_all)(const std::string&)) {
   TMemoryPlatform platform;
   const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
   TScopedPlatform scoped(platform);
-  ReadLines(state, bytes.size(), ReadAll);
+  ReadLines(state, bytes.size(), read_all);
+}
+
+void BM_ReadLines_Memory(benchmark::State& state) {
+  ReadLinesInMemory(state, ReadAll);
 }
 BENCHMARK(BM_ReadLines_Memory)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLinesInto_Memory(benchmark::State& state) {
-  TMemoryPlatform platform;
-  const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
-  TScopedPlatform scoped(platform);
-  ReadLines(state, bytes.size(), ReadAllInto);
+  ReadLinesInMemory(state, ReadAllInto);
 }
 BENCHMARK(BM_ReadLinesInto_Memory)->Unit(benchmark::kMillisecond);
 

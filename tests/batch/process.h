@@ -37,6 +37,9 @@ inline TProcessResult RunProcess(const std::string& program, const std::vector<s
   return RunProcess(program, args, TStdout::Collected, out_file);
 }
 
+// What the file at path (UTF-8) holds; empty where it cannot be read.
+std::string FileContents(const std::string& path);
+
 // A program left running (ern-batch --watch), started in the current working directory with
 // standard input empty; what it prints goes into files of its own outside that folder, read while
 // it runs.
@@ -58,8 +61,12 @@ class TBackgroundProcess {
   // or -1 where it is still running.
   int Wait(std::chrono::milliseconds limit);
   // What it printed so far.
-  std::string Out() const;
-  std::string Err() const;
+  std::string Out() const {
+    return FileContents(out_path_);
+  }
+  std::string Err() const {
+    return FileContents(err_path_);
+  }
 
  private:
   std::intptr_t process_ = -1;  // the pid (POSIX), the process handle (Windows)

@@ -105,7 +105,9 @@ std::string TempFile(const char* what) {
   return pattern;
 }
 
-std::string Contents(const std::string& path) {
+}  // namespace
+
+std::string FileContents(const std::string& path) {
   std::string text;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -116,8 +118,6 @@ std::string Contents(const std::string& path) {
   ::close(fd);
   return text;
 }
-
-}  // namespace
 
 TBackgroundProcess::TBackgroundProcess(const std::string& program,
                                        const std::vector<std::string>& args)
@@ -159,14 +159,6 @@ int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
     ::usleep(10000);
   }
   return status_;
-}
-
-std::string TBackgroundProcess::Out() const {
-  return Contents(out_path_);
-}
-
-std::string TBackgroundProcess::Err() const {
-  return Contents(err_path_);
 }
 
 }  // namespace ern::test

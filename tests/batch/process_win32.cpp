@@ -207,7 +207,9 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
-std::string Contents(const std::string& path) {
+}  // namespace
+
+std::string FileContents(const std::string& path) {
   std::string text;
   const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -221,8 +223,6 @@ std::string Contents(const std::string& path) {
   CloseHandle(file);
   return text;
 }
-
-}  // namespace
 
 TBackgroundProcess::TBackgroundProcess(const std::string& program,
                                        const std::vector<std::string>& args) {
@@ -271,14 +271,6 @@ int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
   GetExitCodeProcess(process, &code);
   status_ = static_cast<int>(code);
   return status_;
-}
-
-std::string TBackgroundProcess::Out() const {
-  return Contents(out_path_);
-}
-
-std::string TBackgroundProcess::Err() const {
-  return Contents(err_path_);
 }
 
 }  // namespace ern::test
