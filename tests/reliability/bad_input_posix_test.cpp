@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "exchanges/discovery.h"
@@ -22,6 +21,7 @@
 #include "sorting/start_up.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/sorting/sorting_support.h"
+#include "tests/support/io_error_of.h"
 
 namespace ern::test {
 namespace {
@@ -266,12 +266,9 @@ TEST(BadConditions, FoldersThatCannotBeRead) {
   const auto before = Snapshot();
   fs::permissions(DiskPath("ОТЧЕТЫ"), fs::perms(0333));
   const bool run_held = AsUserWithoutRights([&] {
-    try {
-      ProcessReports(Register({}, s.Mode), *std::make_unique<TMemoryLog>());
-    } catch (const IoError& e) {
-      return e.Code() == 5 && U(e.Path()) == "ОТЧЕТЫ";
-    }
-    return false;
+    TMemoryLog log;
+    const std::optional<IoError> e = IoErrorOf([&] { ProcessReports(Register({}, s.Mode), log); });
+    return e.has_value() && e->Code() == 5 && U(e->Path()) == "ОТЧЕТЫ";
   });
   fs::permissions(DiskPath("ОТЧЕТЫ"), fs::perms::all);
   fs::permissions(fs::current_path(), fs::perms(0333));
@@ -279,12 +276,8 @@ TEST(BadConditions, FoldersThatCannotBeRead) {
   const bool discovery_held = AsUserWithoutRights([&] {
     TMainState state;
     TMemoryLog log;
-    try {
-      FindExchanges(state, log);
-    } catch (const IoError& e) {
-      return e.Code() == 5 && e.Path() == here && log.Lines.empty();
-    }
-    return false;
+    const std::optional<IoError> e = IoErrorOf([&] { FindExchanges(state, log); });
+    return e.has_value() && e->Code() == 5 && e->Path() == here && log.Lines.empty();
   });
   fs::permissions(fs::current_path(), fs::perms::all);
   EXPECT_TRUE(run_held);
