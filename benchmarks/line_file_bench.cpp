@@ -48,39 +48,39 @@ std::size_t ReadAllInto(const std::string& path) {
   return lines;
 }
 
+// Reads "report.rpt", of `size` bytes, with read_all at every iteration.
+void ReadLines(benchmark::State& state, std::size_t size,
+               std::size_t (*read_all)(const std::string&)) {
+  std::size_t lines = 0;
+  for (auto _ : state)
+    lines = read_all("report.rpt");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+
 void BM_ReadLines_Disk(benchmark::State& state) {
   TScratchFolder folder;
   const std::string bytes = ReportBytes(kReportSize, Hundreds());
   WriteFile("report.rpt", bytes);
-  std::size_t lines = 0;
-  for (auto _ : state)
-    lines = ReadAll("report.rpt");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+  ReadLines(state, bytes.size(), ReadAll);
 }
 BENCHMARK(BM_ReadLines_Disk)->Unit(benchmark::kMillisecond);
 
-void BM_ReadLines_Memory(benchmark::State& state) {
+// The same over the platform without system calls.
+void ReadLinesInMemory(benchmark::State& state, std::size_t (*read_all)(const std::string&)) {
   TMemoryPlatform platform;
   const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
   TScopedPlatform scoped(platform);
-  std::size_t lines = 0;
-  for (auto _ : state)
-    lines = ReadAll("report.rpt");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+  ReadLines(state, bytes.size(), read_all);
+}
+
+void BM_ReadLines_Memory(benchmark::State& state) {
+  ReadLinesInMemory(state, ReadAll);
 }
 BENCHMARK(BM_ReadLines_Memory)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLinesInto_Memory(benchmark::State& state) {
-  TMemoryPlatform platform;
-  const std::string& bytes = platform.Files["report.rpt"] = ReportBytes(kReportSize, Hundreds());
-  TScopedPlatform scoped(platform);
-  std::size_t lines = 0;
-  for (auto _ : state)
-    lines = ReadAllInto("report.rpt");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+  ReadLinesInMemory(state, ReadAllInto);
 }
 BENCHMARK(BM_ReadLinesInto_Memory)->Unit(benchmark::kMillisecond);
 

@@ -4,10 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -15,6 +14,7 @@
 #include "files/io_error.h"
 #include "sorting/output_pool.h"
 #include "sorting/report_run.h"
+#include "tests/support/replacement_calls.h"
 
 namespace ern::bench {
 namespace {
@@ -24,6 +24,31 @@ class NullLog : public TRunLog {
   void Append(std::string_view) override { ++Lines; }
   std::int64_t Lines = 0;
 };
+
+// A pool by `mode` over the register of `state` and a log that counts its lines, started.
+struct TStartedPool {
+  TStartedPool(TMainState state, int mode)
+      : State(InMode(std::move(state), mode)), Pool(State, Log, nullptr) {
+    Pool.Start();
+  }
+  static TMainState InMode(TMainState state, int mode) {
+    state.SortMode = mode;
+    return state;
+  }
+  TMainState State;
+  NullLog Log;
+  TOutputPool Pool;
+};
+
+// "ОТЧЕТЫ\Новые\" holding `count` files of other keys.
+void LayOtherFiles(std::int64_t count) {
+  WriteFile("ОТЧЕТЫ/Новые/.keep", "");
+  for (std::int64_t i = 0; i < count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "ОТЧЕТЫ/Новые/старый_%05lld.rpt", static_cast<long long>(i));
+    WriteFile(name, "");
+  }
+}
 
 // The first seven exchanges of the register (so that finding the exchange costs little) and
 // three dates: 21 keys in the mode by both, which differ only towards their ends.
@@ -41,22 +66,18 @@ std::vector<std::string> FullPoolLines() {
 // A line routed to the slot given by the argument (0 or 20) of a full pool: the key, the lookup
 // over the slots before it, and WriteLine. "Memory" leaves out the system calls.
 void RouteToSlot(benchmark::State& state) {
-  TMainState s = FullRegister();
-  s.SortMode = 2;
-  NullLog log;
-  TOutputPool pool(s, log, nullptr);
-  pool.Start();
+  TStartedPool run(FullRegister(), 2);
   const std::vector<std::string> lines = FullPoolLines();
   for (const std::string& line : lines)
-    pool.RouteRecord(line);
-  if (pool.OutCount != TOutputPool::kSlots || log.Lines != TOutputPool::kSlots) {
+    run.Pool.RouteRecord(line);
+  if (run.Pool.OutCount != TOutputPool::kSlots || run.Log.Lines != TOutputPool::kSlots) {
     state.SkipWithError("the pool is not full");
     return;
   }
   const std::string& line = lines[static_cast<std::size_t>(state.range(0))];
   for (auto _ : state)
-    pool.RouteRecord(line);
-  pool.End();
+    run.Pool.RouteRecord(line);
+  run.Pool.End();
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -79,17 +100,8 @@ BENCHMARK(BM_RouteToSlot_Disk)->Arg(20);
 // argument is the number of other files in "ОТЧЕТЫ\Новые\".
 void BM_Replacement_Disk(benchmark::State& state) {
   TScratchFolder folder;
-  WriteFile("ОТЧЕТЫ/Новые/.keep", "");
-  for (std::int64_t i = 0; i < state.range(0); ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "ОТЧЕТЫ/Новые/старый_%05lld.rpt", static_cast<long long>(i));
-    WriteFile(name, "");
-  }
-  TMainState s;
-  s.SortMode = 1;
-  NullLog log;
-  TOutputPool pool(s, log, nullptr);
-  pool.Start();
+  LayOtherFiles(state.range(0));
+  TStartedPool run(TMainState{}, 1);
   std::mt19937 rng(13);
   std::vector<std::string> lines;
   for (int d = 0; d < 1000; ++d) {
@@ -99,13 +111,13 @@ void BM_Replacement_Disk(benchmark::State& state) {
   }
   // The first round creates the files.
   for (const std::string& line : lines)
-    pool.RouteRecord(line);
-  const std::int64_t before = log.Lines;
+    run.Pool.RouteRecord(line);
+  const std::int64_t before = run.Log.Lines;
   std::size_t i = 0;
   for (auto _ : state)
-    pool.RouteRecord(lines[i++ % lines.size()]);
-  pool.End();
-  state.counters["replaced"] = benchmark::Counter(static_cast<double>(log.Lines - before) /
+    run.Pool.RouteRecord(lines[i++ % lines.size()]);
+  run.Pool.End();
+  state.counters["replaced"] = benchmark::Counter(static_cast<double>(run.Log.Lines - before) /
                                                   static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations());
 }
@@ -115,17 +127,8 @@ BENCHMARK(BM_Replacement_Disk)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond
 // files in "ОТЧЕТЫ\Новые\": a name that is not there is looked for without regard to case.
 void BM_NewKey_Disk(benchmark::State& state) {
   TScratchFolder folder;
-  WriteFile("ОТЧЕТЫ/Новые/.keep", "");
-  for (std::int64_t i = 0; i < state.range(0); ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "ОТЧЕТЫ/Новые/старый_%05lld.rpt", static_cast<long long>(i));
-    WriteFile(name, "");
-  }
-  TMainState s;
-  s.SortMode = 1;
-  NullLog log;
-  TOutputPool pool(s, log, nullptr);
-  pool.Start();
+  LayOtherFiles(state.range(0));
+  TStartedPool run(TMainState{}, 1);
   std::mt19937 rng(17);
   std::string line = RecordLine(rng, "00.00.0000", "30000");
   long long n = 0;
@@ -136,9 +139,9 @@ void BM_NewKey_Disk(benchmark::State& state) {
                   n % 10000);
     ++n;
     line.replace(0, 10, key);
-    pool.RouteRecord(line);
+    run.Pool.RouteRecord(line);
   }
-  pool.End();
+  run.Pool.End();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NewKey_Disk)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
@@ -154,54 +157,10 @@ BENCHMARK(BM_NewKey_Disk)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 // beside the report's own reads, and the output files' reads; the run is marked as an error
 // where a replacement makes more than that.
 using Op = TFaultPlatform::Op;
-using Counts = std::array<std::uint64_t, TFaultPlatform::kOpCount>;
-
-class CountedPlatform : public TFaultPlatform {
- public:
-  explicit CountedPlatform(std::size_t most_open) : most_open_(most_open) {}
-  std::size_t MostOpenFiles() override { return most_open_; }
-  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                Handle* out) override {
-    const WinError e = TFaultPlatform::Open(path, access, creation, out);
-    if (e == 0 && (access == TFileAccess::Write || access == TFileAccess::ReadWrite))
-      outputs_.insert(*out);
-    return e;
-  }
-  WinError Read(Handle h, char* buf, std::uint32_t size, std::uint32_t* got) override {
-    OutputReads += outputs_.count(h);
-    return TFaultPlatform::Read(h, buf, size, got);
-  }
-  WinError Close(Handle h) override {
-    outputs_.erase(h);
-    return TFaultPlatform::Close(h);
-  }
-  std::uint64_t OutputReads = 0;
-
- private:
-  std::size_t most_open_;
-  std::set<Handle> outputs_;
-};
-
-// Notes the platform's counts at every "Заменен" line.
-class ReplacementLog : public TRunLog {
- public:
-  explicit ReplacementLog(const CountedPlatform& platform) : platform_(platform) {}
-  void Append(std::string_view line) override {
-    static const std::string kReplaced = W("Заменен ");
-    if (line.substr(0, kReplaced.size()) != kReplaced)
-      return;
-    Counts now{};
-    for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op)
-      now[op] = platform_.Calls(static_cast<Op>(op));
-    At.push_back(now);
-    OutputReadsAt.push_back(platform_.OutputReads);
-  }
-  std::vector<Counts> At;
-  std::vector<std::uint64_t> OutputReadsAt;
-
- private:
-  const CountedPlatform& platform_;
-};
+using test::Of;
+using test::TOutputReadsPlatform;
+using test::TReplacementCalls;
+using test::TReplacementLog;
 
 void BM_ReplacementCalls(benchmark::State& state) {
   const auto most_open = static_cast<std::size_t>(state.range(0));
@@ -213,7 +172,7 @@ void BM_ReplacementCalls(benchmark::State& state) {
   }
   TMainState s;
   s.SortMode = 1;
-  Counts per_kind{};  // over the replacements measured
+  test::TCallCounts per_kind{};  // over the replacements measured
   std::uint64_t most = 0;
   std::uint64_t output_reads = 0;
   std::size_t replacements = 0;
@@ -224,25 +183,21 @@ void BM_ReplacementCalls(benchmark::State& state) {
     WriteFile("ОТЧЕТЫ/a.rpt", report);
     WriteFile("ОТЧЕТЫ/b.rpt", report);
     SetRandomState(0);
-    CountedPlatform platform(most_open);
-    ReplacementLog log(platform);
+    TOutputReadsPlatform platform(most_open);
+    TReplacementLog log(platform);
     {
       TScopedPlatform use(platform);
       ProcessReports(s, log);
     }
-    // The second report's replacements after its first (which reads the report ahead).
-    const std::size_t first = log.At.size() / 2 + 1;
-    for (std::size_t i = first + 1; i < log.At.size(); ++i) {
+    for (const TReplacementCalls& replacement : log.OfTheSecondReport()) {
       std::uint64_t beside_reads = 0;
       for (std::size_t op = 0; op < TFaultPlatform::kOpCount; ++op) {
-        const std::uint64_t calls = log.At[i][op] - log.At[i - 1][op];
-        per_kind[op] += calls;
+        per_kind[op] += replacement.Calls[op];
         if (op != static_cast<std::size_t>(Op::Read))
-          beside_reads += calls;
+          beside_reads += replacement.Calls[op];
       }
-      const std::uint64_t reads = log.OutputReadsAt[i] - log.OutputReadsAt[i - 1];
-      output_reads += reads;
-      most = std::max(most, beside_reads + reads);
+      output_reads += replacement.OutputReads;
+      most = std::max(most, beside_reads + replacement.OutputReads);
       ++replacements;
     }
   }
@@ -251,7 +206,7 @@ void BM_ReplacementCalls(benchmark::State& state) {
     return;
   }
   const auto mean = [&](Op op) {
-    return benchmark::Counter(static_cast<double>(per_kind[static_cast<std::size_t>(op)]) /
+    return benchmark::Counter(static_cast<double>(Of(per_kind, op)) /
                               static_cast<double>(replacements));
   };
   for (const Op op : {Op::Write, Op::Close, Op::Open, Op::Kind, Op::Size, Op::Seek, Op::Read})

@@ -54,24 +54,6 @@ bool ExistsRaw(const std::string& name) {
   return stat(name.c_str(), &st) == 0;
 }
 
-std::vector<std::string> ModelLines(std::string_view bytes) {
-  const std::string_view text = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t cr = text.find('\r', i);
-    if (cr == std::string_view::npos) {
-      lines.emplace_back(text.substr(i));
-      break;
-    }
-    lines.emplace_back(text.substr(i, cr - i));
-    i = cr + 1;
-    if (i < text.size() && text[i] == '\n')
-      ++i;
-  }
-  return lines;
-}
-
 std::string ModelKept(std::string_view bytes) {
   const std::size_t from = bytes.size() > 128 ? bytes.size() - 128 : 0;
   const std::size_t mark = bytes.find('\x1A', from);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/model_lines.h"
+
 namespace ern::fuzz {
 
 // Makes a fresh folder on a memory file system (where syncs cost nothing) the working
@@ -19,9 +21,8 @@ void WriteRaw(const std::string& name, std::string_view bytes);
 std::string ReadRaw(const std::string& name);
 bool ExistsRaw(const std::string& name);
 
-// The lines of a file: a line ends at CR LF or a lone CR; the text ends before the first end
-// mark (26); a last line without a line end counts; no empty line follows the last line end.
-std::vector<std::string> ModelLines(std::string_view bytes);
+// The lines of a file by the reading rules (shared with the tests).
+using test::ModelLines;
 // What appending keeps: the file is cut at the first end mark of its last 128 bytes.
 std::string ModelKept(std::string_view bytes);
 

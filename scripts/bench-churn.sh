@@ -19,6 +19,7 @@
 # run (strace -c), and peak memory (/usr/bin/time %M).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/bench-common.sh"
 
 size=10
 reps=5
@@ -34,18 +35,8 @@ while [ $# -gt 0 ]; do
     *) echo "bench-churn.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-for tool in strace /usr/bin/time python3; do
-  command -v "$tool" >/dev/null || {
-    echo "bench-churn.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
-    exit 2
-  }
-done
-
-build=$repo/build/perf
-echo "== build (Release, $build)"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DERN_BUILD_GUI=OFF \
-  -DERN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ern-batch io_floor no_fsync >/dev/null
+bench_need bench-churn.sh strace /usr/bin/time python3
+bench_build_perf ern-batch io_floor no_fsync
 ern=$build/batch/ern-batch
 floor=$build/benchmarks/io_floor
 no_fsync=$build/benchmarks/libno_fsync.so

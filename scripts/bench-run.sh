@@ -35,6 +35,7 @@
 #  - peak memory: the "Maximum resident set size" of /usr/bin/time (its %M).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/bench-common.sh"
 
 size=200
 users_size=50
@@ -57,31 +58,15 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in strace /usr/bin/time python3 awk iconv; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "bench-run.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
-    exit 2
-  fi
-done
-
-build=$repo/build/perf
-echo "== build (Release, $build)"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DERN_BUILD_GUI=OFF \
-  -DERN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ern-batch io_floor no_fsync line_file_bench \
-  sort_keys_bench output_pool_bench discovery_bench >/dev/null
+bench_need bench-run.sh strace /usr/bin/time python3 awk iconv
+bench_build_perf ern-batch io_floor no_fsync line_file_bench sort_keys_bench output_pool_bench \
+  discovery_bench
 ern=$build/batch/ern-batch
 floor=$build/benchmarks/io_floor
 no_fsync=$build/benchmarks/libno_fsync.so
 tools=$repo/benchmarks/tools
 
-if [ -z "$work" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/ern-bench.XXXXXX")
-else
-  mkdir -p "$work"
-  work=$(cd "$work" && pwd)
-fi
-[ "$keep" -eq 1 ] || trap 'rm -rf "$work"' EXIT
+bench_work ern-bench
 run=$work/run
 results=$work/results.txt
 : > "$results"

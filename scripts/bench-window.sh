@@ -26,6 +26,7 @@
 #    ern-batch's line for line, and the output files of both are the same bytes.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/bench-common.sh"
 
 reps=3
 big_size=130
@@ -52,13 +53,7 @@ cmake --build "$build" -j "${ERN_JOBS:-$(nproc)}" --target ern-batch window_run 
 batch=$build/batch/ern-batch
 window=$build/benchmarks/window_run
 
-if [ -z "$work" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/ern-bench-window.XXXXXX")
-else
-  mkdir -p "$work"
-  work=$(cd "$work" && pwd)
-fi
-[ "$keep" -eq 1 ] || trap 'rm -rf "$work"' EXIT
+bench_work ern-bench-window
 run=$work/run
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$work/xdg

@@ -17,6 +17,7 @@
 
 #include "tests/batch/batch_support.h"
 #include "tests/batch/process.h"
+#include "tests/support/folder_test.h"
 #include "tests/support/work_folder.h"
 
 namespace ern::test {
@@ -74,10 +75,7 @@ void PrintTo(const TModeCase& c, std::ostream* out) {
   *out << c.Name;
 }
 
-class BatchModeTest : public ::testing::TestWithParam<TModeCase> {
- protected:
-  TWorkFolder folder_;
-};
+class BatchModeTest : public TFolderTestWithParam<TModeCase> {};
 
 TEST_P(BatchModeTest, SortsTheFolderAndPrintsTheLog) {
   WriteFixedFolder("");
@@ -358,10 +356,7 @@ TEST_F(BatchTest, SortsTheSampleFolder) {
 // A log that cannot be written does not stop the run half-way through a report: a full disk
 // (Linux's /dev/full), and a reader of the log that has gone (a broken pipe: SIGPIPE on Linux,
 // ERROR_NO_DATA on Windows).
-class BatchLogTest : public ::testing::TestWithParam<bool> {
- protected:
-  TWorkFolder folder_;
-};
+class BatchLogTest : public TFolderTestWithParam<bool> {};
 
 TEST_P(BatchLogTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   const bool full_disk = GetParam();
@@ -419,10 +414,7 @@ void PrintTo(const TArgumentsCase& c, std::ostream* out) {
   *out << c.Name;
 }
 
-class BatchArgumentsTest : public ::testing::TestWithParam<TArgumentsCase> {
- protected:
-  TWorkFolder folder_;
-};
+class BatchArgumentsTest : public TFolderTestWithParam<TArgumentsCase> {};
 
 // Wrong arguments stop it before anything is touched.
 TEST_P(BatchArgumentsTest, EndsWithStatusTwoAndTouchesNothing) {

@@ -21,14 +21,24 @@ enum class TStdout {
 };
 
 // Runs program with args (UTF-8) in the current working directory, standard input empty, and
-// waits for it to end.
+// waits for it to end. Standard output goes to the file out_file where one is given (Out then
+// stays empty), else as out says. Each platform's source starts the process its own way.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          TStdout out = TStdout::Collected);
+                          TStdout out, const char* out_file);
 
-// The same with standard output going to the file out_file (POSIX only: /dev/full); Out stays
-// empty.
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const char* out_file);
+inline TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                 TStdout out = TStdout::Collected) {
+  return RunProcess(program, args, out, nullptr);
+}
+
+// The same with standard output going to the file out_file (POSIX only: /dev/full).
+inline TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                 const char* out_file) {
+  return RunProcess(program, args, TStdout::Collected, out_file);
+}
+
+// What the file at path (UTF-8) holds; empty where it cannot be read.
+std::string FileContents(const std::string& path);
 
 // A program left running (ern-batch --watch), started in the current working directory with
 // standard input empty; what it prints goes into files of its own outside that folder, read while
@@ -51,8 +61,12 @@ class TBackgroundProcess {
   // or -1 where it is still running.
   int Wait(std::chrono::milliseconds limit);
   // What it printed so far.
-  std::string Out() const;
-  std::string Err() const;
+  std::string Out() const {
+    return FileContents(out_path_);
+  }
+  std::string Err() const {
+    return FileContents(err_path_);
+  }
 
  private:
   std::intptr_t process_ = -1;  // the pid (POSIX), the process handle (Windows)

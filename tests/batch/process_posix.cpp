@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-extern char** environ;
+#include "tests/support/spawn_posix.h"
 
 namespace ern::test {
 
@@ -45,33 +44,18 @@ class TPipe {
   std::array<int, 2> fds_{-1, -1};
 };
 
-TProcessResult Run(const std::string& program, const std::vector<std::string>& args,
-                   TStdout out_kind, const char* out_file) {
+}  // namespace
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          TStdout out_kind, const char* out_file) {
   TPipe out;
   TPipe err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (out_file != nullptr) {
-    posix_spawn_file_actions_addopen(&actions, 1, out_file, O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out.Write(), 1);
-  }
-  posix_spawn_file_actions_adddup2(&actions, err.Write(), 2);
   if (out_kind == TStdout::ReaderGone)
     out.CloseRead();  // before the start: not even the first line finds a reader
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    throw std::runtime_error("cannot start " + program);
+  TSpawnStream to_out{.Fd = out.Write()};
+  if (out_file != nullptr)
+    to_out = {.Path = out_file};
+  const pid_t pid = Spawn(program, args, to_out, {.Fd = err.Write()});
   out.CloseWrite();
   err.CloseWrite();
 
@@ -102,25 +86,8 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
     }
   }
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      throw std::runtime_error("waitpid failed");
-  }
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Status = ExitStatus(WaitStatus(pid));
   return result;
-}
-
-}  // namespace
-
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          TStdout out) {
-  return Run(program, args, out, nullptr);
-}
-
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const char* out_file) {
-  return Run(program, args, TStdout::Collected, out_file);
 }
 
 }  // namespace ern::test
@@ -138,7 +105,9 @@ std::string TempFile(const char* what) {
   return pattern;
 }
 
-std::string Contents(const std::string& path) {
+}  // namespace
+
+std::string FileContents(const std::string& path) {
   std::string text;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -150,27 +119,10 @@ std::string Contents(const std::string& path) {
   return text;
 }
 
-}  // namespace
-
 TBackgroundProcess::TBackgroundProcess(const std::string& program,
                                        const std::vector<std::string>& args)
     : out_path_(TempFile("out")), err_path_(TempFile("err")) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_TRUNC, 0);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    throw std::runtime_error("cannot start " + program);
-  process_ = pid;
+  process_ = Spawn(program, args, IntoFile(out_path_), IntoFile(err_path_));
 }
 
 TBackgroundProcess::~TBackgroundProcess() {
@@ -197,7 +149,7 @@ int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
     int status = 0;
     const pid_t got = ::waitpid(static_cast<pid_t>(process_), &status, WNOHANG);
     if (got == static_cast<pid_t>(process_)) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = ExitStatus(status);
       break;
     }
     if (got < 0 && errno != EINTR)
@@ -207,14 +159,6 @@ int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
     ::usleep(10000);
   }
   return status_;
-}
-
-std::string TBackgroundProcess::Out() const {
-  return Contents(out_path_);
-}
-
-std::string TBackgroundProcess::Err() const {
-  return Contents(err_path_);
 }
 
 }  // namespace ern::test

@@ -84,6 +84,30 @@ struct TPipe {
   THandle Write;
 };
 
+// Starts program with args, its standard streams the given handles (inherited), with the
+// creation flags given; the process's handle.
+HANDLE Start(const std::string& program, const std::vector<std::string>& args, HANDLE in,
+             HANDLE out, HANDLE err, DWORD flags) {
+  // The program's own name is quoted as it is: argv[0] knows no escapes.
+  const std::wstring application = Wide(program);
+  std::wstring line = L"\"" + application + L"\"";
+  for (const std::string& arg : args)
+    AppendArgument(&line, Wide(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                      nullptr, &startup, &started))
+    throw std::runtime_error("cannot start " + program + ": error " +
+                             std::to_string(GetLastError()));
+  CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
 // Reads until the last writer has gone (ERROR_BROKEN_PIPE).
 void ReadAll(HANDLE pipe, std::string* target) {
   char buffer[4096];
@@ -92,8 +116,10 @@ void ReadAll(HANDLE pipe, std::string* target) {
     target->append(buffer, got);
 }
 
-TProcessResult Run(const std::string& program, const std::vector<std::string>& args,
-                   TStdout out_kind, const char* out_file) {
+}  // namespace
+
+TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          TStdout out_kind, const char* out_file) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   THandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                           OPEN_EXISTING, 0, nullptr));
@@ -112,26 +138,10 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
   if (out_kind == TStdout::ReaderGone)
     out.Read.Close();  // before the start: not even the first line finds a reader
 
-  // The program's own name is quoted as it is: argv[0] knows no escapes.
-  const std::wstring application = Wide(program);
-  std::wstring line = L"\"" + application + L"\"";
-  for (const std::string& arg : args)
-    AppendArgument(&line, Wide(arg));
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul.Get();
-  startup.hStdOutput = out_file != nullptr ? out_handle.Get() : out.Write.Get();
-  startup.hStdError = err.Write.Get();
-  PROCESS_INFORMATION started{};
   // Without a console of its own: no window opens, and its streams are the pipes alone.
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                      nullptr, nullptr, &startup, &started))
-    throw std::runtime_error("cannot start " + program + ": error " +
-                             std::to_string(GetLastError()));
-  THandle process(started.hProcess);
-  CloseHandle(started.hThread);
+  THandle process(Start(program, args, nul.Get(),
+                        out_file != nullptr ? out_handle.Get() : out.Write.Get(), err.Write.Get(),
+                        DETACHED_PROCESS));
   // Only the child holds the writing ends now, so each pipe ends when the child does.
   out.Write.Close();
   err.Write.Close();
@@ -151,18 +161,6 @@ TProcessResult Run(const std::string& program, const std::vector<std::string>& a
     throw std::runtime_error("cannot wait for " + program);
   result.Status = static_cast<int>(code);
   return result;
-}
-
-}  // namespace
-
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          TStdout out) {
-  return Run(program, args, out, nullptr);
-}
-
-TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const char* out_file) {
-  return Run(program, args, TStdout::Collected, out_file);
 }
 
 }  // namespace ern::test
@@ -209,7 +207,9 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
-std::string Contents(const std::string& path) {
+}  // namespace
+
+std::string FileContents(const std::string& path) {
   std::string text;
   const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -223,8 +223,6 @@ std::string Contents(const std::string& path) {
   CloseHandle(file);
   return text;
 }
-
-}  // namespace
 
 TBackgroundProcess::TBackgroundProcess(const std::string& program,
                                        const std::vector<std::string>& args) {
@@ -242,24 +240,9 @@ TBackgroundProcess::TBackgroundProcess(const std::string& program,
       CreateFileW(err_path.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr));
   if (nul.Get() == nullptr || out.Get() == nullptr || err.Get() == nullptr)
     throw std::runtime_error("cannot open the files of " + program);
-  const std::wstring application = Wide(program);
-  std::wstring line = L"\"" + application + L"\"";
-  for (const std::string& arg : args)
-    AppendArgument(&line, Wide(arg));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul.Get();
-  startup.hStdOutput = out.Get();
-  startup.hStdError = err.Get();
-  PROCESS_INFORMATION started{};
   // In this program's console: a Ctrl+C there reaches it.
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &started))
-    throw std::runtime_error("cannot start " + program + ": error " +
-                             std::to_string(GetLastError()));
-  CloseHandle(started.hThread);
-  process_ = reinterpret_cast<std::intptr_t>(started.hProcess);
+  process_ =
+      reinterpret_cast<std::intptr_t>(Start(program, args, nul.Get(), out.Get(), err.Get(), 0));
 }
 
 TBackgroundProcess::~TBackgroundProcess() {
@@ -288,14 +271,6 @@ int TBackgroundProcess::Wait(std::chrono::milliseconds limit) {
   GetExitCodeProcess(process, &code);
   status_ = static_cast<int>(code);
   return status_;
-}
-
-std::string TBackgroundProcess::Out() const {
-  return Contents(out_path_);
-}
-
-std::string TBackgroundProcess::Err() const {
-  return Contents(err_path_);
 }
 
 }  // namespace ern::test

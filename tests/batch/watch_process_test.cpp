@@ -19,6 +19,7 @@
 
 #include "tests/batch/batch_support.h"
 #include "tests/batch/process.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/work_folder.h"
 
 namespace ern::test {
@@ -26,17 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Waits for what another process does, looking every 20 ms, at most `limit`.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::string Record(int n) {
   return "12.03.2024 08:15:32   42101 " + std::to_string(1000000 + n) +

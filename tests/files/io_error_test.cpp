@@ -1,17 +1,20 @@
 // The error model: messages, the pending status, and the two modes of reporting.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "files/folders.h"
 #include "files/io_error.h"
 #include "files/line_file.h"
+#include "tests/support/io_error_of.h"
 #include "tests/support/work_folder.h"
 
 namespace ern {
 namespace {
 
+using test::IoErrorOf;
 using test::TWorkFolder;
 using test::WriteBytes;
 
@@ -80,13 +83,10 @@ TEST(IoStatusMode, FinishIoInStatusModeRaisesNothing) {
 
 TEST(IoStatusMode, RaisingReadsThePendingCodeWithItsPath) {
   SetIoStatus(183, "x\\y");
-  try {
-    FinishIo(TFailure::Raise);
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 183);
-    EXPECT_EQ(e.Path(), "x\\y");
-  }
+  const std::optional<IoError> e = IoErrorOf([&] { FinishIo(TFailure::Raise); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 183);
+  EXPECT_EQ(e->Path(), "x\\y");
   EXPECT_EQ(IoStatus(), 0);  // raising reset it
 }
 
@@ -109,14 +109,11 @@ TEST_F(Modes, OpenReadOfAMissingFileInBothModes) {
   f.OpenRead("missing.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 2);
   EXPECT_EQ(f.GetState(), LineFile::State::Closed);
-  try {
-    f.OpenRead("missing.txt");
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 2);
-    EXPECT_EQ(e.Message(), "File not found");
-    EXPECT_EQ(e.Path(), "missing.txt");
-  }
+  const std::optional<IoError> e = IoErrorOf([&] { f.OpenRead("missing.txt"); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 2);
+  EXPECT_EQ(e->Message(), "File not found");
+  EXPECT_EQ(e->Path(), "missing.txt");
   EXPECT_EQ(IoStatus(), 0);
 }
 
@@ -124,13 +121,10 @@ TEST_F(Modes, CloseFileOfAClosedFileIs103) {
   LineFile f;
   f.CloseFile(TFailure::Status);
   EXPECT_EQ(IoStatus(), 103);
-  try {
-    f.CloseFile();
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 103);
-    EXPECT_EQ(e.Message(), "I/O error 103");
-  }
+  const std::optional<IoError> e = IoErrorOf([&] { f.CloseFile(); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 103);
+  EXPECT_EQ(e->Message(), "I/O error 103");
 }
 
 TEST_F(Modes, RaisingReportsAnUnreadEarlierCodeAfterASuccess) {
@@ -138,13 +132,11 @@ TEST_F(Modes, RaisingReportsAnUnreadEarlierCodeAfterASuccess) {
   LineFile a;
   a.OpenRead("missing.txt", TFailure::Status);  // 2 stays pending, unread
   LineFile b;
-  try {
-    b.OpenRead("here.txt");  // succeeds, but the test at its return finds the 2
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 2);
-    EXPECT_EQ(e.Path(), "missing.txt");
-  }
+  // succeeds, but the test at its return finds the 2
+  const std::optional<IoError> e = IoErrorOf([&] { b.OpenRead("here.txt"); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 2);
+  EXPECT_EQ(e->Path(), "missing.txt");
   EXPECT_EQ(b.GetState(), LineFile::State::Reading);  // the open itself went through
   EXPECT_EQ(b.ReadLine(), "x");
 }
@@ -177,14 +169,11 @@ TEST_F(Modes, RenamePathInBothModes) {
   WriteBytes("b.txt", "b");
   RenamePath("a.txt", "b.txt", TFailure::Status);
   EXPECT_EQ(IoStatus(), 183);
-  try {
-    RenamePath("a.txt", "b.txt");
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 183);
-    EXPECT_EQ(e.Message(), "I/O error 183");
-    EXPECT_EQ(e.Path(), "a.txt");
-  }
+  const std::optional<IoError> e = IoErrorOf([&] { RenamePath("a.txt", "b.txt"); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 183);
+  EXPECT_EQ(e->Message(), "I/O error 183");
+  EXPECT_EQ(e->Path(), "a.txt");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // fails, and a failure injected at every platform call of a whole append.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
 #include "files/fault_platform.h"
 #include "files/line_file.h"
+#include "tests/support/io_error_of.h"
 #include "tests/support/work_folder.h"
 
 namespace ern {
@@ -14,6 +16,7 @@ namespace {
 
 using Op = TFaultPlatform::Op;
 using test::Exists;
+using test::IoErrorOf;
 using test::ReadBytes;
 using test::TWorkFolder;
 using test::WriteBytes;
@@ -43,14 +46,11 @@ TEST_F(LineFileFaults, AFailedHandOverInRaisingMode) {
   LineFile f;
   f.OpenNew("out.txt");
   faults_.FailAt(Op::Write, 1, winerr::kDiskFull);
-  try {
-    f.WriteLine(std::string(130, 'a'));
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 112);
-    EXPECT_EQ(e.Message(), "I/O error 112");
-    EXPECT_EQ(e.Path(), "out.txt");
-  }
+  const std::optional<IoError> e = IoErrorOf([&] { f.WriteLine(std::string(130, 'a')); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 112);
+  EXPECT_EQ(e->Message(), "I/O error 112");
+  EXPECT_EQ(e->Path(), "out.txt");
   f.CloseFile();
   EXPECT_EQ(ReadBytes("out.txt"), "");  // the rest of that line went with its block
 }
@@ -121,13 +121,10 @@ TEST_F(LineFileFaults, ReadingAFileNotOpenForReadingIs104) {
   f.OpenNew("out.txt");
   EXPECT_EQ(f.ReadLine(TFailure::Status), "");
   EXPECT_EQ(IoStatus(), 104);
-  try {
-    f.AtEnd();
-    FAIL() << "nothing raised";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), 104);
-    EXPECT_EQ(e.Message(), "I/O error 104");
-  }
+  const std::optional<IoError> e = IoErrorOf([&] { f.AtEnd(); });
+  ASSERT_TRUE(e.has_value()) << "nothing raised";
+  EXPECT_EQ(e->Code(), 104);
+  EXPECT_EQ(e->Message(), "I/O error 104");
   EXPECT_EQ(faults_.Calls(Op::Read), 0u);
 }
 

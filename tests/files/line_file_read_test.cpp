@@ -6,6 +6,7 @@
 
 #include "files/fault_platform.h"
 #include "files/line_file.h"
+#include "tests/support/folder_test.h"
 #include "tests/support/work_folder.h"
 
 namespace ern {
@@ -34,10 +35,7 @@ std::vector<std::string> ReadAll(const std::string& path) {
   return lines;
 }
 
-class ReadLines : public testing::TestWithParam<ReadCase> {
- protected:
-  TWorkFolder folder_;
-};
+class ReadLines : public test::TFolderTestWithParam<ReadCase> {};
 
 TEST_P(ReadLines, GivesTheLinesAndThenAtEnd) {
   const ReadCase& c = GetParam();

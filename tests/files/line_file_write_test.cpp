@@ -6,6 +6,7 @@
 
 #include "files/fault_platform.h"
 #include "files/line_file.h"
+#include "tests/support/folder_test.h"
 #include "tests/support/work_folder.h"
 
 namespace ern {
@@ -160,10 +161,7 @@ struct AppendCase {
   std::string after_open;  // the file right after OpenAppend
 };
 
-class AppendEndMark : public testing::TestWithParam<AppendCase> {
- protected:
-  TWorkFolder folder_;
-};
+class AppendEndMark : public test::TFolderTestWithParam<AppendCase> {};
 
 TEST_P(AppendEndMark, CutsAtTheFirstMarkOfTheLastBlock) {
   const AppendCase& c = GetParam();

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "exchanges/discovery.h"
@@ -22,6 +21,7 @@
 #include "sorting/start_up.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/sorting/sorting_support.h"
+#include "tests/support/io_error_of.h"
 
 namespace ern::test {
 namespace {
@@ -64,15 +64,15 @@ TEST(BadConditions, ReportThatAnotherProcessIsWriting) {
   ExpectEveryLineOnce(s, {.AllArchived = true, .Clean = true});
 }
 
-// A full disk: the working folder on a file system of 256 KiB that the outputs overflow. The
-// run ends with 112 and leaves no trace; the journal, the restore and the lock need no space
-// beyond what they had.
-class FullDisk : public testing::Test {
+// The working folder on a small file system of its own (a tmpfs of the size that `options`
+// gives), mounted below a temporary folder; skipped where this process may not mount one.
+class SmallDisk : public testing::Test {
  protected:
+  explicit SmallDisk(const char* options) : options_(options) {}
   void SetUp() override {
     mount_point_ = folder_.Root() / "disk";
     std::filesystem::create_directory(mount_point_);
-    if (mount("ern-test", mount_point_.c_str(), "tmpfs", 0, "size=256k") != 0)
+    if (mount("ern-test", mount_point_.c_str(), "tmpfs", 0, options_) != 0)
       GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     mounted_ = true;
     std::filesystem::current_path(mount_point_);
@@ -83,9 +83,23 @@ class FullDisk : public testing::Test {
       umount(mount_point_.c_str());
     }
   }
+  static std::uint64_t FreeBytes() {
+    struct statvfs st {};
+    statvfs(".", &st);
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+  const char* options_;
   TWorkFolder folder_;
   std::filesystem::path mount_point_;
   bool mounted_ = false;
+};
+
+// A full disk: the working folder on a file system of 256 KiB that the outputs overflow. The
+// run ends with 112 and leaves no trace; the journal, the restore and the lock need no space
+// beyond what they had.
+class FullDisk : public SmallDisk {
+ protected:
+  FullDisk() : SmallDisk("size=256k") {}
 };
 
 TEST_F(FullDisk, RunEndsWith112AndLeavesNoTrace) {
@@ -107,30 +121,9 @@ TEST_F(FullDisk, RunEndsWith112AndLeavesNoTrace) {
 // disk (a line, the journal, a restore of a tail an end mark had cut), the failed run leaves no
 // line of a pending report in the outputs and no journal, so the restore took nothing it did not
 // give back; with room again, the next run sorts every report once.
-class FullDiskAtEveryLevel : public testing::Test {
+class FullDiskAtEveryLevel : public SmallDisk {
  protected:
-  void SetUp() override {
-    mount_point_ = folder_.Root() / "disk";
-    std::filesystem::create_directory(mount_point_);
-    if (mount("ern-test", mount_point_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-    mounted_ = true;
-    std::filesystem::current_path(mount_point_);
-  }
-  void TearDown() override {
-    if (mounted_) {
-      std::filesystem::current_path(folder_.Root());
-      umount(mount_point_.c_str());
-    }
-  }
-  static std::uint64_t FreeBytes() {
-    struct statvfs st {};
-    statvfs(".", &st);
-    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-  }
-  TWorkFolder folder_;
-  std::filesystem::path mount_point_;
-  bool mounted_ = false;
+  FullDiskAtEveryLevel() : SmallDisk("size=1m") {}
 };
 
 TEST_F(FullDiskAtEveryLevel, AFailedRunLeavesNoLineOfAPendingReport) {
@@ -174,34 +167,6 @@ TEST_F(FullDiskAtEveryLevel, AFailedRunLeavesNoLineOfAPendingReport) {
   }
 }
 
-// An output file that may not be written (read-only, for a user who is not root): the append
-// fails with 5, so the first write fails with 103; the run ends and leaves no trace.
-TEST(BadConditions, ReadOnlyOutputFile) {
-  TWorkFolder folder;
-  TScenario s = MixedScenario();
-  Lay(s);
-  namespace fs = std::filesystem;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::current_path())) {
-    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
-  }
-  fs::permissions(fs::current_path(), fs::perms::all);
-  fs::permissions(DiskPath("ОТЧЕТЫ/Новые/02.01.2024.rpt"), fs::perms(0444));
-  const pid_t run = fork();
-  if (run == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(3);
-    const auto code = StartAndRun(s.Mode);
-    _exit(code.has_value() && *code == 103 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(run, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not end with 103";
-  ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
-  // The report in progress is the one that met the file; those before it are archived.
-  EXPECT_FALSE(Entries("ОТЧЕТЫ/Старые").size() == s.Reports.size());
-}
-
 namespace fs = std::filesystem;
 
 // Every file below the working folder with its bytes, and every folder.
@@ -232,6 +197,24 @@ bool AsUserWithoutRights(const std::function<bool()>& check) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An output file that may not be written (read-only, for a user who is not root): the append
+// fails with 5, so the first write fails with 103; the run ends and leaves no trace.
+TEST(BadConditions, ReadOnlyOutputFile) {
+  TWorkFolder folder;
+  TScenario s = MixedScenario();
+  Lay(s);
+  SetModes(fs::perms::all, fs::perms(0666));
+  fs::permissions(DiskPath("ОТЧЕТЫ/Новые/02.01.2024.rpt"), fs::perms(0444));
+  const bool ended_with_103 = AsUserWithoutRights([&] {
+    const auto code = StartAndRun(s.Mode);
+    return code.has_value() && *code == 103;
+  });
+  EXPECT_TRUE(ended_with_103) << "the run did not end with 103";
+  ExpectEveryLineOnce(s, {.AllArchived = false, .Clean = true});
+  // The report in progress is the one that met the file; those before it are archived.
+  EXPECT_FALSE(Entries("ОТЧЕТЫ/Старые").size() == s.Reports.size());
 }
 
 // A working folder the user may read but not change: the start says nothing; a run with no
@@ -283,12 +266,9 @@ TEST(BadConditions, FoldersThatCannotBeRead) {
   const auto before = Snapshot();
   fs::permissions(DiskPath("ОТЧЕТЫ"), fs::perms(0333));
   const bool run_held = AsUserWithoutRights([&] {
-    try {
-      ProcessReports(Register({}, s.Mode), *std::make_unique<TMemoryLog>());
-    } catch (const IoError& e) {
-      return e.Code() == 5 && U(e.Path()) == "ОТЧЕТЫ";
-    }
-    return false;
+    TMemoryLog log;
+    const std::optional<IoError> e = IoErrorOf([&] { ProcessReports(Register({}, s.Mode), log); });
+    return e.has_value() && e->Code() == 5 && U(e->Path()) == "ОТЧЕТЫ";
   });
   fs::permissions(DiskPath("ОТЧЕТЫ"), fs::perms::all);
   fs::permissions(fs::current_path(), fs::perms(0333));
@@ -296,12 +276,8 @@ TEST(BadConditions, FoldersThatCannotBeRead) {
   const bool discovery_held = AsUserWithoutRights([&] {
     TMainState state;
     TMemoryLog log;
-    try {
-      FindExchanges(state, log);
-    } catch (const IoError& e) {
-      return e.Code() == 5 && e.Path() == here && log.Lines.empty();
-    }
-    return false;
+    const std::optional<IoError> e = IoErrorOf([&] { FindExchanges(state, log); });
+    return e.has_value() && e->Code() == 5 && e->Path() == here && log.Lines.empty();
   });
   fs::permissions(fs::current_path(), fs::perms::all);
   EXPECT_TRUE(run_held);

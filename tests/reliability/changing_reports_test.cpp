@@ -29,6 +29,7 @@
 #include "sorting/report_run.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/sorting/sorting_support.h"
+#include "tests/support/folder_test.h"
 
 namespace ern::test {
 namespace {
@@ -60,9 +61,8 @@ std::string NewVersion(const std::string& name) {
          " 30002 line 2\r\n";
 }
 
-class ChangingReports : public testing::TestWithParam<bool> {
+class ChangingReports : public TFolderTestWithParam<bool> {
  protected:
-  TWorkFolder folder_;
   TScenario scenario_ = MixedScenario();
 };
 

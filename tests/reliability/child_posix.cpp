@@ -2,17 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-extern char** environ;
+#include "tests/support/spawn_posix.h"
 
 namespace ern::test {
 
@@ -50,17 +48,6 @@ std::string CrashTestProgram() {
 TChild::TChild(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& env)
     : out_path_(TempFile()), err_path_(TempFile()) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_TRUNC, 0);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
   std::vector<std::string> variables;
   for (char** e = environ; *e != nullptr; ++e)
     variables.emplace_back(*e);
@@ -69,12 +56,7 @@ TChild::TChild(const std::string& program, const std::vector<std::string>& args,
   for (std::string& v : variables)
     envp.push_back(v.data());
   envp.push_back(nullptr);
-
-  const int spawned =
-      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    throw std::runtime_error("cannot start " + program);
+  pid_ = Spawn(program, args, IntoFile(out_path_), IntoFile(err_path_), envp.data());
 }
 
 TChild::~TChild() {
@@ -87,15 +69,11 @@ TChild::~TChild() {
 }
 
 bool TChild::WaitStopped() {
-  int status = 0;
-  while (waitpid(pid_, &status, WUNTRACED) < 0) {
-    if (errno != EINTR)
-      throw std::runtime_error("waitpid failed");
-  }
+  const int status = WaitStatus(pid_, WUNTRACED);
   if (WIFSTOPPED(status))
     return true;
   ended_ = true;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  status_ = ExitStatus(status);
   return false;
 }
 
@@ -107,17 +85,9 @@ void TChild::Signal(int signal) {
 int TChild::Wait() {
   if (ended_)
     return status_;
-  int status = 0;
-  for (;;) {
-    if (waitpid(pid_, &status, 0) < 0) {
-      if (errno == EINTR)
-        continue;
-      throw std::runtime_error("waitpid failed");
-    }
-    break;
-  }
+  const int status = WaitStatus(pid_);
   ended_ = true;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  status_ = ExitStatus(status);
   return status_;
 }
 

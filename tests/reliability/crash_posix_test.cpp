@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "tests/reliability/child_posix.h"
 #include "tests/reliability/reliability_support.h"
@@ -187,6 +188,9 @@ TScenario ChangeAndFinish(const TScenario& scenario, Change change, const std::s
   return done;
 }
 
+// The crash points of each change are shared out among this many tests.
+constexpr int kChangeShards = 3;
+
 struct TChangeCase {
   Change What;
   int Shard;
@@ -203,7 +207,7 @@ TEST_P(CrashThenChange, EveryLineEndsUpOnce) {
   const TScenario scenario = MixedScenario();
   const std::string mode = ModeArgument(scenario.Mode);
   const std::uint64_t total = CallsOfACompleteRun(scenario);
-  for (const std::uint64_t n : CrashPoints(total, GetParam().Shard, 3, 150)) {
+  for (const std::uint64_t n : CrashPoints(total, GetParam().Shard, kChangeShards, 150)) {
     TWorkFolder folder;
     Lay(scenario);
     const TRunResult crashed =
@@ -217,22 +221,19 @@ TEST_P(CrashThenChange, EveryLineEndsUpOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, CrashThenChange,
-                         testing::Values(TChangeCase{Change::NewcomerUnderEachName, 0},
-                                         TChangeCase{Change::NewcomerUnderEachName, 1},
-                                         TChangeCase{Change::NewcomerUnderEachName, 2},
-                                         TChangeCase{Change::TakenAwayAndMovedBack, 0},
-                                         TChangeCase{Change::TakenAwayAndMovedBack, 1},
-                                         TChangeCase{Change::TakenAwayAndMovedBack, 2},
-                                         TChangeCase{Change::TakenAwayAndCopiedBack, 0},
-                                         TChangeCase{Change::TakenAwayAndCopiedBack, 1},
-                                         TChangeCase{Change::TakenAwayAndCopiedBack, 2},
-                                         TChangeCase{Change::PendingGrown, 0},
-                                         TChangeCase{Change::PendingGrown, 1},
-                                         TChangeCase{Change::PendingGrown, 2},
-                                         TChangeCase{Change::CopiedToAnotherDisk, 0},
-                                         TChangeCase{Change::CopiedToAnotherDisk, 1},
-                                         TChangeCase{Change::CopiedToAnotherDisk, 2}));
+// Every change, each over all the shards of the crash points.
+std::vector<TChangeCase> ChangeCases() {
+  std::vector<TChangeCase> cases;
+  for (const Change what :
+       {Change::NewcomerUnderEachName, Change::TakenAwayAndMovedBack,
+        Change::TakenAwayAndCopiedBack, Change::PendingGrown, Change::CopiedToAnotherDisk}) {
+    for (int shard = 0; shard < kChangeShards; ++shard)
+      cases.push_back({what, shard});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CrashThenChange, testing::ValuesIn(ChangeCases()));
 
 // A move made by link and unlink (a file system without the no-replace rename), cut between the
 // two: the report is in both places. The next run finishes the move and goes on with the rest;

@@ -67,7 +67,7 @@ TScenario SweepScenario(int which) {
     std::vector<std::string> routed;
     for (const std::string& name : ListingOrder(scenario)) {
       for (const TReportFile& report : scenario.Reports) {
-        const std::vector<std::string> lines = LinesOf(report.Bytes);
+        const std::vector<std::string> lines = ModelLines(report.Bytes);
         if (report.Name == name && std::any_of(lines.begin(), lines.end(), IsRecord))
           routed.push_back(name);
       }

@@ -92,6 +92,18 @@ class StoppedReport : public testing::Test {
     EXPECT_EQ(ReadBytes(OutUtf8("short")), "0123" + std::string(200, 'n') + "\r\n");
     EXPECT_EQ(ReadBytes(OutUtf8("new")), std::string(200, 'n') + "\r\n");
   }
+  // The recovery of a report that is known by the journal and archived (kept: nothing logged)
+  // or not (its changes taken back); either way the journal is gone after it.
+  void ExpectRecovery(bool kept) {
+    if (kept) {
+      EXPECT_EQ(Recover(), std::vector<std::string>{});
+      ExpectKept();
+    } else {
+      EXPECT_EQ(Recover(), kTakenBack);
+      ExpectRestored();
+    }
+    EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+  }
   void WriteJournal(std::string_view bytes) { WriteBytes("ОТЧЕТЫ/.journal", bytes); }
   // The recovery, with the lines it logged (UTF-8).
   std::vector<std::string> Recover() {
@@ -170,14 +182,7 @@ TEST_F(StoppedReport, ReportIsKnownByItsBytesInACopyOfTheFolder) {
     std::filesystem::copy(folder_.Root(), copy, std::filesystem::copy_options::recursive);
     {
       TCurrentFolder in(copy);
-      if (archived) {
-        EXPECT_EQ(Recover(), std::vector<std::string>{});
-        ExpectKept();
-      } else {
-        EXPECT_EQ(Recover(), kTakenBack);
-        ExpectRestored();
-      }
-      EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+      ExpectRecovery(archived);
     }
     if (archived)
       std::filesystem::rename(DiskPath("ОТЧЕТЫ/Старые/a.rpt"), DiskPath("ОТЧЕТЫ/a.rpt"));
@@ -229,14 +234,7 @@ TEST_F(StoppedReport, ReportThatLeftOrWasReplacedIsTakenBack) {
     report.Identity = *identity;
     WriteJournal(JournalOf({report}));
     c.change();
-    if (c.kept) {
-      EXPECT_EQ(Recover(), std::vector<std::string>{});
-      ExpectKept();
-    } else {
-      EXPECT_EQ(Recover(), kTakenBack);
-      ExpectRestored();
-    }
-    EXPECT_FALSE(Exists("ОТЧЕТЫ/.journal"));
+    ExpectRecovery(c.kept);
   }
 }
 

@@ -28,7 +28,7 @@ std::string Upper(const std::string& text) {
 // A file's record lines, each with its line end as the output holds it.
 std::map<std::string, std::string> BlocksOf(const std::string& bytes, int mode) {
   std::map<std::string, std::string> blocks;  // upper-case key: bytes
-  for (const std::string& line : LinesOf(bytes)) {
+  for (const std::string& line : ModelLines(bytes)) {
     if (IsRecord(line))
       blocks[Upper(KeyOf(line, mode))] += line + "\r\n";
   }
@@ -74,24 +74,6 @@ std::string Record(const std::string& date, const std::string& tag, int n) {
 }
 
 }  // namespace
-
-std::vector<std::string> LinesOf(const std::string& bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t cr = text.find('\r', i);
-    if (cr == std::string::npos) {
-      lines.push_back(text.substr(i));
-      break;
-    }
-    lines.push_back(text.substr(i, cr - i));
-    i = cr + 1;
-    if (i < text.size() && text[i] == '\n')
-      ++i;
-  }
-  return lines;
-}
 
 bool IsRecord(const std::string& line) {
   return line.size() >= 27 && line[2] == '.' && line[5] == '.';

@@ -13,6 +13,7 @@
 
 #include "files/fault_platform.h"
 #include "files/run_log.h"
+#include "tests/support/model_lines.h"
 #include "tests/support/work_folder.h"
 
 namespace ern::test {
@@ -33,10 +34,6 @@ struct TScenario {
   int Mode = 1;
 };
 
-// The lines of a file by the reading rules: a line ends at CR LF or a lone CR, the text ends
-// before the first end mark; a last line without a line end counts, no empty line follows a
-// final line end.
-std::vector<std::string> LinesOf(const std::string& bytes);
 bool IsRecord(const std::string& line);
 // The Windows-1251 key of a record line under an empty register.
 std::string KeyOf(const std::string& line, int mode);

@@ -8,17 +8,13 @@
 #include "sorting/run_lock.h"
 #include "sorting/start_up.h"
 #include "tests/reliability/child_posix.h"
+#include "tests/reliability/laid_scenario.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace ern::test {
 namespace {
 
-class TwoRuns : public testing::Test {
- protected:
-  void SetUp() override { Lay(scenario_); }
-  TWorkFolder folder_;
-  TScenario scenario_ = MixedScenario();
-};
+class TwoRuns : public TLaidScenario {};
 
 TEST_F(TwoRuns, SecondProcessRoutesNothingAndSaysWhy) {
   // Call 60 is well inside the first report.

@@ -8,16 +8,14 @@
 #include "files/texts.h"
 #include "sorting/report_run.h"
 #include "sorting/start_up.h"
+#include "tests/reliability/laid_scenario.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace ern::test {
 namespace {
 
-class RunLock : public testing::Test {
+class RunLock : public TLaidScenario {
  protected:
-  void SetUp() override { Lay(scenario_); }
-  TWorkFolder folder_;
-  TScenario scenario_ = MixedScenario();
   TMainState state_;
   TMemoryLog log_;
 };

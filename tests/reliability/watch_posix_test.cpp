@@ -10,6 +10,7 @@
 
 #include "tests/reliability/child_posix.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/wait_until.h"
 
 namespace ern::test {
 namespace {
@@ -19,16 +20,6 @@ using namespace std::chrono_literals;
 // A call well inside the first report of the watcher's first run: the start, the looks at the
 // folder and the run's own start take fewer.
 constexpr const char* kInsideTheFirstReport = "ERN_STOP_AT=400";
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::vector<std::string> WatchArguments(const TScenario& scenario, const char* settle) {
   return {"--watch", "--settle", settle, "--mode", ModeArgument(scenario.Mode), "."};

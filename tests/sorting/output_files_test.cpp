@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "sorting/report_entries.h"
 #include "sorting/report_journal.h"
 #include "tests/sorting/sorting_support.h"
+#include "tests/support/output_files_platform.h"
 
 namespace ern::test {
 namespace {
@@ -155,30 +155,9 @@ TEST(OutputFiles, WithoutRoomAFileIsClosedAndReopenedAtItsEnd) {
 }
 
 // Refuses to open a file for writing (kTooManyOpenFiles) while `limit` files are open for writing.
-class FewOpenFiles : public TMostOpenPlatform {
+class FewOpenFiles : public TOutputFilesPlatform {
  public:
-  explicit FewOpenFiles(std::size_t limit) : TMostOpenPlatform(1000), limit_(limit) {}
-  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                Handle* out) override {
-    const bool writing = access == TFileAccess::Write || access == TFileAccess::ReadWrite;
-    if (writing && open_.size() >= limit_) {
-      ++Refused;
-      return winerr::kTooManyOpenFiles;
-    }
-    const WinError e = TMostOpenPlatform::Open(path, access, creation, out);
-    if (!e && writing)
-      open_.insert(*out);
-    return e;
-  }
-  WinError Close(Handle h) override {
-    open_.erase(h);
-    return TMostOpenPlatform::Close(h);
-  }
-  int Refused = 0;
-
- private:
-  std::size_t limit_;
-  std::set<Handle> open_;
+  explicit FewOpenFiles(std::size_t limit) : TOutputFilesPlatform(1000, limit) {}
 };
 
 // The system gives no more open files: those set aside are closed to make room (their bytes

@@ -17,17 +17,16 @@
 #include "sorting/output_pool.h"
 #include "sorting/report_run.h"
 #include "tests/sorting/sorting_support.h"
+#include "tests/support/output_files_platform.h"
 
 namespace ern::test {
 namespace {
 
-// Tells the pool how many files the process may hold open; where limit_outputs is given, the
-// open of an output file fails with kTooManyOpenFiles while that many output files are open.
-class OpenFiles : public TFaultPlatform {
+// The output files' platform that can note the writes made by the time a report is read.
+class OpenFiles : public TOutputFilesPlatform {
  public:
   OpenFiles(std::size_t most_open, std::size_t limit_outputs, TPlatform& inner = NativePlatform())
-      : TFaultPlatform(inner), most_open_(most_open), limit_outputs_(limit_outputs) {}
-  std::size_t MostOpenFiles() override { return most_open_; }
+      : TOutputFilesPlatform(most_open, limit_outputs, inner) {}
   // A report is looked at once it is read to its end: where asked, the writes made by then are
   // noted.
   WinError CheckHeld(Handle h, const std::string& path) override {
@@ -39,29 +38,6 @@ class OpenFiles : public TFaultPlatform {
   }
   bool NoteWritesAtNextCheck = false;
   std::uint64_t WritesAtCheck = 0;
-
-  WinError Open(const std::string& path, TFileAccess access, TFileCreation creation,
-                Handle* out) override {
-    const bool output = access == TFileAccess::ReadWrite || access == TFileAccess::Write;
-    if (output && outputs_.size() >= limit_outputs_) {
-      ++Refused;
-      return winerr::kTooManyOpenFiles;
-    }
-    const WinError e = TFaultPlatform::Open(path, access, creation, out);
-    if (!e && output)
-      outputs_.insert(*out);
-    return e;
-  }
-  WinError Close(Handle h) override {
-    outputs_.erase(h);
-    return TFaultPlatform::Close(h);
-  }
-  int Refused = 0;
-
- private:
-  std::size_t most_open_;
-  std::size_t limit_outputs_;
-  std::set<Handle> outputs_;
 };
 
 struct Outcome {
