@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -108,12 +109,29 @@ HANDLE Start(const std::string& program, const std::vector<std::string>& args, H
   return started.hProcess;
 }
 
-// Reads until the last writer has gone (ERROR_BROKEN_PIPE).
-void ReadAll(HANDLE pipe, std::string* target) {
+// Reads what the child writes until the last writer has gone (ERROR_BROKEN_PIPE) or, once the
+// child has ended, the pipe holds nothing more: all it wrote is in the pipe by then, and a
+// process that inherited the pipe from it may keep it open long after (under Wine, the
+// explorer.exe that a window program starts for its desktop does).
+void ReadAll(HANDLE pipe, HANDLE process, std::string* target) {
   char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr))
+  bool ended = false;
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
+      return;
+    if (available == 0) {
+      if (ended)
+        return;
+      // Looked at once more after the end: what came just before it is read too.
+      ended = WaitForSingleObject(process, 5) == WAIT_OBJECT_0;
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr))
+      return;
     target->append(buffer, got);
+  }
 }
 
 }  // namespace
@@ -150,9 +168,9 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
 
   // Both streams are read side by side, so that neither pipe can fill and stall the child.
   TProcessResult result;
-  std::thread err_reader(ReadAll, err.Read.Get(), &result.Err);
+  std::thread err_reader(ReadAll, err.Read.Get(), process.Get(), &result.Err);
   if (out.Read.Get() != nullptr)
-    ReadAll(out.Read.Get(), &result.Out);
+    ReadAll(out.Read.Get(), process.Get(), &result.Out);
   err_reader.join();
 
   DWORD code = 0;
