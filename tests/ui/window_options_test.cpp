@@ -41,12 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"LoneDashIsAFolder", {"-"}, "-", false, false, ""},
         OptionsCase{"AfterTheEndOfOptions", {"--", "--help"}, "--help", false, false, ""},
         OptionsCase{"SecondEndOfOptionsIsAFolder", {"--", "--"}, "--", false, false, ""},
-        OptionsCase{"Unknown", {"--mode"}, std::nullopt, false, false,
-                    "неизвестный параметр «--mode»"},
-        OptionsCase{"UnknownAfterHelp", {"--help", "-x", "--version"}, std::nullopt, true, false,
+        OptionsCase{
+            "Unknown", {"--mode"}, std::nullopt, false, false, "неизвестный параметр «--mode»"},
+        OptionsCase{"UnknownAfterHelp",
+                    {"--help", "-x", "--version"},
+                    std::nullopt,
+                    true,
+                    false,
                     "неизвестный параметр «-x»"},
-        OptionsCase{"TwoFolders", {"a", "b"}, "a", false, false,
-                    "папка задана дважды: «a» и «b»"},
+        OptionsCase{"TwoFolders", {"a", "b"}, "a", false, false, "папка задана дважды: «a» и «b»"},
         OptionsCase{"EmptyFolder", {""}, std::nullopt, false, false, "пустое имя папки"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
 
