@@ -18,7 +18,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <compare>
 #include <cstddef>
 #include <string_view>
 
