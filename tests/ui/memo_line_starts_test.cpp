@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 namespace ern::test {
@@ -61,6 +62,7 @@ struct ReplaceCase {
   std::size_t first_line;
   std::size_t last_line;
   std::size_t lines;  // that the replaced lines became
+  friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MemoLineStartsReplace : public testing::TestWithParam<ReplaceCase> {};
