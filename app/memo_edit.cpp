@@ -35,16 +35,11 @@ TMemoEdit::~TMemoEdit() = default;
 void TMemoEdit::setPlainText(const QString& text) {
   const QString old = text_;
   text_ = WithLineFeeds(text);
-  starts_.assign(1, 0);
-  for (qsizetype i = 0; i < text_.size(); ++i) {
-    if (text_[i] == u'\n')
-      starts_.push_back(i + 1);
-  }
+  starts_.Reset(text_);
   rows_.Forget();
   caret_ = anchor_ = 0;
   column_x_ = -1;
-  undo_.clear();
-  redo_.clear();
+  undo_.Clear();
   top_line_ = 0;
   top_row_ = 0;
   ++revision_;
@@ -60,10 +55,7 @@ void TMemoEdit::AppendText(QStringView text) {
   // The last line may grow.
   rows_.ForgetLine(LineCount() - 1);
   text_.append(text);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\n')
-      starts_.push_back(from + i + 1);
-  }
+  starts_.Append(from, text);
   caret_ = anchor_ = text_.size();
   column_x_ = -1;
   ++revision_;
@@ -103,34 +95,17 @@ void TMemoEdit::ReplaceText(qsizetype from, qsizetype to, QStringView with) {
 void TMemoEdit::Replace(qsizetype from, qsizetype to, QStringView with, Record record) {
   if (from == to && with.isEmpty())
     return;
-  Edit edit{from, text_.mid(from, to - from), with.toString()};
+  const Edit edit{from, text_.mid(from, to - from), with.toString()};
   if (record == Record::Undo) {
-    redo_.clear();
-    // After an undo or a redo the next keystroke starts a step of its own.
-    if (undo_.empty() || !keystrokes_open_ || !MergeKeystroke(undo_.back(), edit))
-      undo_.push_back(edit);
+    // After an undo or a redo the next keystroke starts a step of its own (ReplaceAgain).
+    undo_.Add(edit, [this](Edit& last, const Edit& next) {
+      return keystrokes_open_ && MergeKeystroke(last, next);
+    });
     keystrokes_open_ = true;
-  } else if (record == Record::Redo) {
-    redo_.push_back({from, edit.inserted, edit.removed});
   }
-  const qsizetype first_line = LineOf(from);
-  const qsizetype last_line = LineOf(to);
   text_.replace(from, to - from, edit.inserted);
-  const qsizetype shift = with.size() - (to - from);
-  // The line starts inside the replaced span go; those of the new text come; the later ones move.
-  const auto first = starts_.begin() + first_line + 1;
-  const auto last = starts_.begin() + last_line + 1;
-  const auto kept = starts_.erase(first, last);
-  std::vector<qsizetype> added;
-  for (qsizetype i = 0; i < with.size(); ++i) {
-    if (with[i] == u'\n')
-      added.push_back(from + i + 1);
-  }
-  const auto later =
-      starts_.insert(kept, added.begin(), added.end()) + static_cast<std::ptrdiff_t>(added.size());
-  for (auto it = later; it != starts_.end(); ++it)
-    *it += shift;
-  rows_.LinesReplaced(first_line, last_line, static_cast<qsizetype>(added.size()) + 1);
+  const auto replaced = starts_.Replace(from, to, with);
+  rows_.LinesReplaced(replaced.first_line, replaced.last_line, replaced.lines);
   caret_ = anchor_ = from + with.size();
   column_x_ = -1;
   ++revision_;
@@ -172,22 +147,18 @@ bool TMemoEdit::MergeKeystroke(Edit& last, const Edit& edit) {
 }
 
 void TMemoEdit::Undo() {
-  if (undo_.empty())
-    return;
-  const Edit edit = undo_.back();
-  undo_.pop_back();
-  Replace(edit.from, edit.from + edit.inserted.size(), edit.removed, Record::Redo);
-  keystrokes_open_ = false;
+  if (const auto edit = undo_.Undo())
+    ReplaceAgain(edit->from, edit->inserted, edit->removed);
 }
 
 void TMemoEdit::Redo() {
-  if (redo_.empty())
-    return;
-  const Edit edit = redo_.back();
-  redo_.pop_back();
-  Replace(edit.from, edit.from + edit.removed.size(), edit.inserted, Record::None);
-  // Back on the undo list as it was, not merged with what stands there.
-  undo_.push_back(edit);
+  if (const auto edit = undo_.Redo())
+    ReplaceAgain(edit->from, edit->removed, edit->inserted);
+}
+
+void TMemoEdit::ReplaceAgain(qsizetype from, const QString& now, const QString& then) {
+  Replace(from, from + now.size(), then, Record::None);
+  // The next keystroke starts a step of its own.
   keystrokes_open_ = false;
 }
 

@@ -28,6 +28,9 @@
 #include <vector>
 
 #include "app/memo_edit_rows.h"
+#include "ui/memo_line_starts.h"
+#include "ui/memo_row_walk.h"
+#include "ui/memo_undo.h"
 
 class QTextLayout;
 
@@ -44,7 +47,7 @@ class TMemoEdit : public QAbstractScrollArea {
   QString toPlainText() const { return text_; }
   void setPlainText(const QString& text);
   // The lines: one more than the line feeds.
-  qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
+  qsizetype LineCount() const { return starts_.Count(); }
   // True when the text is empty or ends with a line feed.
   bool EndsWithEmptyLine() const { return text_.isEmpty() || text_.back() == u'\n'; }
   // Goes up with every change of the text, the user's and AppendText's alike.
@@ -76,8 +79,8 @@ class TMemoEdit : public QAbstractScrollArea {
 
   // The user's editing, as the keys, the context menu and a screen reader reach it. Each change
   // goes on the undo list.
-  bool CanUndo() const { return !undo_.empty(); }
-  bool CanRedo() const { return !redo_.empty(); }
+  bool CanUndo() const { return undo_.CanUndo(); }
+  bool CanRedo() const { return undo_.CanRedo(); }
   void Undo();
   void Redo();
   void Cut();
@@ -117,11 +120,7 @@ class TMemoEdit : public QAbstractScrollArea {
 
  private:
   // A row of the text: a line and one of the rows that it wraps into.
-  struct RowPos {
-    qsizetype line = 0;
-    int row = 0;
-    friend auto operator<=>(const RowPos&, const RowPos&) = default;
-  };
+  using RowPos = ui::TRowPos<qsizetype, int>;
 
   // The room between the frame and the text.
   static constexpr int kLeft = 2;
@@ -130,7 +129,7 @@ class TMemoEdit : public QAbstractScrollArea {
   // Line ends as the box keeps them: a line feed alone, for CR LF and a lone CR too.
   static QString WithLineFeeds(QString text);
 
-  qsizetype LineStart(qsizetype line) const { return starts_[static_cast<size_t>(line)]; }
+  qsizetype LineStart(qsizetype line) const { return starts_.Start(line); }
   // The position of the line's line feed, or the end of the text for the last line.
   qsizetype LineEnd(qsizetype line) const;
   qsizetype LineOf(qsizetype position) const;
@@ -150,6 +149,8 @@ class TMemoEdit : public QAbstractScrollArea {
   RowPos EndTop() const;
   // The rows from the top of the view down to target, at most limit; -1 above the top.
   int RowsFromTop(RowPos target, int limit) const;
+  // The row's place from the top of the view; -1 out of view.
+  int ShownRow(RowPos row) const;
   void SetTop(RowPos top);
   void UpdateScrollRange();
   // The scroll bar's range and value from the rows known now.
@@ -161,12 +162,9 @@ class TMemoEdit : public QAbstractScrollArea {
   void EnsureCaretVisible();
 
   // A change by the user, as undo and redo take it back and again.
-  struct Edit {
-    qsizetype from = 0;
-    QString removed;
-    QString inserted;
-  };
-  enum class Record { Undo, Redo, None };
+  using Edit = ui::TTextChange<qsizetype, QString>;
+  // Whether a change goes on the undo list: undo and redo move their steps themselves.
+  enum class Record { Undo, None };
   // Keys pressed one after the other are undone together, as in a stock text box: letters typed
   // on (also over the selection that the first replaced), and characters taken away by Backspace
   // after Backspace or Delete after Delete; a line break stands alone. True where the edit went
@@ -176,6 +174,8 @@ class TMemoEdit : public QAbstractScrollArea {
   // Every change of the text by the user: replaces [from, to) with the text, and records it.
   void Replace(qsizetype from, qsizetype to, QStringView with, Record record = Record::Undo);
   void ReplaceSelection(QStringView with);
+  // Undo's and redo's step: the text `now` at `from` becomes `then` again.
+  void ReplaceAgain(qsizetype from, const QString& now, const QString& then);
   void MoveCaret(qsizetype position, bool select, bool keep_column = false);
   // Tells assistive tools where the caret is, and the selection where it changed.
   void NotifyCaret();
@@ -198,7 +198,7 @@ class TMemoEdit : public QAbstractScrollArea {
   void RestartBlink();
 
   QString text_;
-  std::vector<qsizetype> starts_{0};  // where each line begins
+  ui::TLineStarts<qsizetype> starts_;
   quint64 revision_ = 0;
   qsizetype caret_ = 0;
   qsizetype anchor_ = 0;                                // the other end of the selection
@@ -225,8 +225,7 @@ class TMemoEdit : public QAbstractScrollArea {
   QElapsedTimer double_click_;
   QPoint double_click_at_;
   // The user's changes; the log's appending at the end moves none of their positions.
-  std::vector<Edit> undo_;
-  std::vector<Edit> redo_;
+  ui::TUndoList<Edit> undo_;
   bool keystrokes_open_ = true;  // the next keystroke may go into the last edit
 };
 

@@ -16,12 +16,11 @@
 namespace ern {
 
 qsizetype TMemoEdit::LineEnd(qsizetype line) const {
-  return line + 1 < LineCount() ? LineStart(line + 1) - 1 : text_.size();
+  return starts_.End(line, text_.size());
 }
 
 qsizetype TMemoEdit::LineOf(qsizetype position) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
-  return static_cast<qsizetype>(after - starts_.begin()) - 1;
+  return starts_.LineOf(position);
 }
 
 int TMemoEdit::RowHeight() const {
@@ -102,40 +101,11 @@ qsizetype TMemoEdit::PositionAt(QPoint point) const {
 }
 
 TMemoEdit::RowPos TMemoEdit::RowsUp(RowPos from, int rows) const {
-  RowPos at = from;
-  while (rows > 0) {
-    if (at.row >= rows) {
-      at.row -= rows;
-      return at;
-    }
-    rows -= at.row + 1;
-    if (at.line == 0) {
-      at.row = 0;
-      return at;
-    }
-    --at.line;
-    at.row = RowsOf(at.line) - 1;
-  }
-  return at;
+  return ui::RowsUp(from, rows, [this](qsizetype line) { return RowsOf(line); });
 }
 
 TMemoEdit::RowPos TMemoEdit::RowsDown(RowPos from, int rows) const {
-  RowPos at = from;
-  while (rows > 0) {
-    const int in_line = RowsOf(at.line);
-    if (at.row + rows < in_line) {
-      at.row += rows;
-      return at;
-    }
-    rows -= in_line - at.row;
-    if (at.line + 1 >= LineCount()) {
-      at.row = in_line - 1;
-      return at;
-    }
-    ++at.line;
-    at.row = 0;
-  }
-  return at;
+  return ui::RowsDown(from, rows, LineCount(), [this](qsizetype line) { return RowsOf(line); });
 }
 
 TMemoEdit::RowPos TMemoEdit::EndTop() const {
@@ -261,13 +231,19 @@ void TMemoEdit::ShowPosition(qsizetype position) {
     SetTop(RowsUp(row, rows - 1));
 }
 
+int TMemoEdit::ShownRow(RowPos row) const {
+  // The row below the last whole one shows in part.
+  const int rows = RowsInView() + 1;
+  const int from_top = RowsFromTop(row, rows);
+  return from_top < rows ? from_top : -1;
+}
+
 QRect TMemoEdit::CharacterRect(qsizetype position) const {
   position = std::clamp<qsizetype>(position, 0, text_.size());
   qreal x = 0;
   const RowPos row = RowOfPosition(position, &x);
-  const int rows = RowsInView() + 1;
-  const int from_top = RowsFromTop(row, rows);
-  if (from_top < 0 || from_top >= rows)
+  const int from_top = ShownRow(row);
+  if (from_top < 0)
     return {};
   // As wide as the character; a line feed and the end of the text as a space.
   qreal right = x + fontMetrics().horizontalAdvance(u' ');
@@ -301,10 +277,8 @@ std::pair<qsizetype, qsizetype> TMemoEdit::RowAround(qsizetype position) const {
 
 QRect TMemoEdit::CaretRect() const {
   qreal x = 0;
-  const RowPos caret = RowOfPosition(caret_, &x);
-  const int rows = RowsInView() + 1;
-  const int from_top = RowsFromTop(caret, rows);
-  if (from_top < 0 || from_top >= rows)
+  const int from_top = ShownRow(RowOfPosition(caret_, &x));
+  if (from_top < 0)
     return {};
   return QRect(kLeft + static_cast<int>(x), kTop + from_top * RowHeight(), 1, RowHeight());
 }

@@ -81,13 +81,9 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
   bool options_end = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && (arg == "--help" || arg == "-h")) {
-      options.Help = true;
-    } else if (!options_end && arg == "--version") {
-      options.Version = true;
-    } else if (!options_end && arg == "--mode") {
+    if (ReadCommonOption(arg, &options_end, &options))
+      continue;
+    if (!options_end && arg == "--mode") {
       if (i + 1 == args.size()) {
         options.Error = "после --mode нужен режим: " + ModeChoice();
         return options;
@@ -116,8 +112,7 @@ TBatchOptions ParseOptions(const std::vector<std::string>& args) {
       options.Service = true;
       options.Watch = true;
 #endif
-    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
-      options.Error = "неизвестный параметр «" + arg + "»";
+    } else if (UnknownOption(arg, options_end, &options)) {
       return options;
     } else if (have_folder) {
       options.Error = "папка задана дважды: «" + options.Folder + "» и «" + arg + "»";

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "sorting/main_state.h"
+#include "sorting/program_options.h"
 
 namespace ern::batch {
 
-struct TBatchOptions {
+// Help, Version and Error as the window has them.
+struct TBatchOptions : TProgramOptions {
   std::int32_t SortMode = kInitialSortMode;  // as the window preselects (sorting/sort_modes.h)
   std::string Folder;                        // empty: the current directory
-  bool Help = false;
-  bool Version = false;
   // Sorts the reports as they arrive, until it is stopped (batch/watch_main.h).
   bool Watch = false;
   // A report is taken once it has not changed for this long.
@@ -24,7 +24,6 @@ struct TBatchOptions {
   // Windows: the watcher as a service of the service control manager (batch/service.h). Implies
   // Watch; the folder must be given.
   bool Service = false;
-  std::string Error;  // not empty: the arguments are wrong, and this says why (UTF-8)
 };
 
 // Reads the arguments after the program name.

@@ -8,16 +8,11 @@ TWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   TWindowOptions options;
   bool options_end = false;
   for (const std::string& arg : args) {
-    if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && (arg == "--help" || arg == "-h")) {
-      options.Help = true;
-    } else if (!options_end && arg == "--version") {
-      options.Version = true;
-    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
-      options.Error = "неизвестный параметр «" + arg + "»";
+    if (ReadCommonOption(arg, &options_end, &options))
+      continue;
+    if (UnknownOption(arg, options_end, &options))
       return options;
-    } else if (options.Folder.has_value()) {
+    if (options.Folder.has_value()) {
       options.Error = "папка задана дважды: «" + *options.Folder + "» и «" + arg + "»";
       return options;
     } else if (arg.empty()) {

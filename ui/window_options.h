@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "sorting/program_options.h"
+
 namespace ern::ui {
 
-struct TWindowOptions {
+// Help, Version and Error as ern-batch has them.
+struct TWindowOptions : TProgramOptions {
   // The working folder given, as the face passed it: UTF-8 on Windows, the bytes on Linux.
   std::optional<std::string> Folder;
-  bool Help = false;
-  bool Version = false;
-  std::string Error;  // not empty: the arguments are wrong, and this says why (UTF-8)
 };
 
 // Reads the arguments after the program name.

@@ -18,10 +18,10 @@
 #include <windows.h>
 
 #include <chrono>
-#include <compare>
 #include <cstddef>
 #include <string_view>
 
+#include "ui/memo_row_walk.h"
 #include "win32/memo_rows.h"
 #include "win32/memo_text.h"
 #include "win32/owned.h"
@@ -55,11 +55,7 @@ class TMemoControl {
 
  private:
   // A row of the text: a line and one of the rows that it wraps into.
-  struct TRowPos {
-    std::size_t line = 0;
-    std::size_t row = 0;
-    friend auto operator<=>(const TRowPos&, const TRowPos&) = default;
-  };
+  using TRowPos = ui::TRowPos<std::size_t, std::size_t>;
   using Pos = TMemoText::Pos;
 
   // The room between the frame and the text, as the edit control leaves it.

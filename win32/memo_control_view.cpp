@@ -65,40 +65,12 @@ TMemoControl::Pos TMemoControl::PositionAt(POINT point) const {
 }
 
 TMemoControl::TRowPos TMemoControl::RowsUp(TRowPos from, std::size_t rows) const {
-  TRowPos at = from;
-  while (rows > 0) {
-    if (at.row >= rows) {
-      at.row -= rows;
-      return at;
-    }
-    rows -= at.row + 1;
-    if (at.line == 0) {
-      at.row = 0;
-      return at;
-    }
-    --at.line;
-    at.row = RowsOf(at.line) - 1;
-  }
-  return at;
+  return ui::RowsUp(from, rows, [this](std::size_t line) { return RowsOf(line); });
 }
 
 TMemoControl::TRowPos TMemoControl::RowsDown(TRowPos from, std::size_t rows) const {
-  TRowPos at = from;
-  while (rows > 0) {
-    const std::size_t in_line = RowsOf(at.line);
-    if (at.row + rows < in_line) {
-      at.row += rows;
-      return at;
-    }
-    rows -= in_line - at.row;
-    if (at.line + 1 >= text_.LineCount()) {
-      at.row = in_line - 1;
-      return at;
-    }
-    ++at.line;
-    at.row = 0;
-  }
-  return at;
+  return ui::RowsDown(from, rows, text_.LineCount(),
+                      [this](std::size_t line) { return RowsOf(line); });
 }
 
 TMemoControl::TRowPos TMemoControl::EndTop() const {

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/memo_line_starts.h"
+#include "ui/memo_undo.h"
+
 namespace ern::win32 {
 
 class TMemoText {
@@ -17,8 +20,8 @@ class TMemoText {
 
   const std::wstring& Text() const { return text_; }
   Pos Size() const { return text_.size(); }
-  std::size_t LineCount() const { return starts_.size(); }
-  Pos LineStart(std::size_t line) const { return starts_[line]; }
+  std::size_t LineCount() const { return starts_.Count(); }
+  Pos LineStart(std::size_t line) const { return starts_.Start(line); }
   // The position of the line's line feed, or the end of the text for the last line.
   Pos LineEnd(std::size_t line) const;
   std::size_t LineOf(Pos position) const;
@@ -48,14 +51,14 @@ class TMemoText {
   // A change by the user: the selection replaced by the text (its CR LF and lone CR become line
   // feeds), the caret after it. Letters typed one after the other are undone together.
   void ReplaceSelection(std::wstring_view with);
-  bool CanUndo() const { return !undo_.empty(); }
-  bool CanRedo() const { return !redo_.empty(); }
+  bool CanUndo() const { return undo_.CanUndo(); }
+  bool CanRedo() const { return undo_.CanRedo(); }
   void Undo();
   void Redo();
-  void ForgetUndo();
+  void ForgetUndo() { undo_.Clear(); }
 
   // The text as Windows' edit controls give it, with CR LF line breaks; positions in it.
-  std::size_t CrLfSize() const { return text_.size() + starts_.size() - 1; }
+  std::size_t CrLfSize() const { return text_.size() + starts_.Count() - 1; }
   std::wstring CrLfText() const;
   std::size_t ToCrLf(Pos position) const { return position + LineOf(position); }
   // A position between a CR and its LF is the end of its line.
@@ -64,22 +67,18 @@ class TMemoText {
   static std::wstring WithLineFeeds(std::wstring_view text);
 
  private:
-  struct Edit {
-    Pos from = 0;
-    std::wstring removed;
-    std::wstring inserted;
-  };
-  enum class Record { Undo, Redo, None };
+  using Edit = ui::TTextChange<Pos, std::wstring>;
+  // Whether a change goes on the undo list: undo and redo move their steps themselves.
+  enum class Record { Undo, None };
 
   void Replace(Pos from, Pos to, std::wstring_view with, Record record);
 
   std::wstring text_;
-  std::vector<Pos> starts_{0};  // where each line begins
+  ui::TLineStarts<Pos> starts_;
   unsigned long long revision_ = 0;
   Pos caret_ = 0;
   Pos anchor_ = 0;
-  std::vector<Edit> undo_;
-  std::vector<Edit> redo_;
+  ui::TUndoList<Edit> undo_;
 };
 
 }  // namespace ern::win32

@@ -28,6 +28,14 @@ std::string Utf8(const QString& text) {
   return text.toStdString();
 }
 
+testing::AssertionResult IsErrorBox(const TBox& box, const std::string& text) {
+  if (box.Icon == QMessageBox::Critical && Utf8(box.Caption) == "ЭРН - Обработка отчетов ВЕЛТ" &&
+      Utf8(box.Text) == text)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the box of icon " << box.Icon << " «" << Utf8(box.Caption) << "»: " << Utf8(box.Text);
+}
+
 namespace {
 
 std::string Lines(const std::vector<std::string>& lines) {

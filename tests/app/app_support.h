@@ -2,6 +2,8 @@
 // controls, a fresh working folder per test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <functional>
 #include <string>
@@ -34,6 +36,9 @@ void FailOnBoxes();
 
 // UTF-8 of a QString, for comparisons with literals.
 std::string Utf8(const QString& text);
+
+// The box is the error box (its icon and caption) with the text given (UTF-8).
+testing::AssertionResult IsErrorBox(const TBox& box, const std::string& text);
 
 // A passport "pasport.dat" of the given lines (UTF-8), written Windows-1251 with CR LF.
 void WritePasport(const std::string& folder, const std::vector<std::string>& lines);

@@ -88,11 +88,9 @@ TEST(ErrorBoxTest, FileErrorShowsItsPathOnALineOfItsOwn) {
   TBoxRecorder boxes;
   CatchAll([] { throw IoError(2, W("ОТЧЕТЫ\\отчет.rpt")); });
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
-            "File not found.\nОТЧЕТЫ\\отчет.rpt\nОтчет убрали из папки ОТЧЕТЫ во "
-            "время обработки. Проверьте, где он, и повторите обработку.");
+  EXPECT_TRUE(IsErrorBox(boxes.Boxes[0],
+                         "File not found.\nОТЧЕТЫ\\отчет.rpt\nОтчет убрали из папки ОТЧЕТЫ во "
+                         "время обработки. Проверьте, где он, и повторите обработку."));
 }
 
 TEST(ErrorBoxTest, FileErrorWithoutPathShowsTheMessageOnly) {
@@ -150,11 +148,10 @@ TEST(ErrorBoxTest, DiscoveryErrorIsShownBeforeTheWindowOpensWhichThenOpensReady)
   TMainForm form;
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_FALSE(window_open_at_box);
-  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
-            "I/O error 31.\nСеверная\\pasport.dat\nСбой диска или сети при работе с файлом. "
-            "Проверьте диск или сетевую папку и запустите программу снова.");
+  EXPECT_TRUE(
+      IsErrorBox(boxes.Boxes[0],
+                 "I/O error 31.\nСеверная\\pasport.dat\nСбой диска или сети при работе с файлом. "
+                 "Проверьте диск или сетевую папку и запустите программу снова."));
   // FormCreate ended at the discovery: the report folders are not made at this start.
   EXPECT_TRUE(Entries("ОТЧЕТЫ").empty());
 

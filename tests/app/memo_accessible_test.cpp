@@ -13,6 +13,7 @@
 
 #include "app/memo_edit.h"
 #include "tests/app/app_support.h"
+#include "tests/app/memo_support.h"
 
 namespace ern::test {
 namespace {
@@ -29,9 +30,7 @@ const QString kText = QStringLiteral(
 class MemoAccessibleTest : public testing::Test {
  protected:
   void SetUp() override {
-    memo_.resize(281, 120);
-    memo_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo_));
+    ASSERT_TRUE(ShowMemo(memo_, TMemoShown::Exposed));
     memo_.setPlainText(kText);
     iface_ = QAccessible::queryAccessibleInterface(&memo_);
     ASSERT_NE(iface_, nullptr);

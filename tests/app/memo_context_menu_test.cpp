@@ -16,6 +16,7 @@
 
 #include "app/memo_edit.h"
 #include "tests/app/app_support.h"
+#include "tests/app/memo_support.h"
 
 namespace ern::test {
 namespace {
@@ -48,10 +49,7 @@ QAction* Item(const QMenu& menu, const char* text) {
 class MemoContextMenuTest : public testing::Test {
  protected:
   void SetUp() override {
-    memo_.resize(281, 120);
-    memo_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&memo_));
-    memo_.setFocus();
+    ASSERT_TRUE(ShowMemo(memo_, TMemoShown::Focused));
     QApplication::clipboard()->clear();
   }
 

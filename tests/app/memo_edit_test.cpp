@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/app/app_support.h"
+#include "tests/app/memo_support.h"
 
 namespace ern::test {
 namespace {
@@ -29,12 +30,7 @@ struct Press {
 
 class MemoEditTest : public testing::Test {
  protected:
-  void SetUp() override {
-    memo_.resize(281, 120);
-    memo_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&memo_));
-    memo_.setFocus();
-  }
+  void SetUp() override { ASSERT_TRUE(ShowMemo(memo_, TMemoShown::Focused)); }
 
   void Keys(const std::vector<Press>& keys) {
     for (const Press& press : keys)
@@ -257,9 +253,7 @@ class X11SelectionTest : public MemoEditTest {
       GTEST_SKIP() << "no X11 selection on the " << Utf8(QGuiApplication::platformName())
                    << " platform";
     // No window manager under Xvfb makes the box the active window: shown is enough here.
-    memo_.resize(281, 120);
-    memo_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo_));
+    ASSERT_TRUE(ShowMemo(memo_, TMemoShown::Exposed));
     QGuiApplication::clipboard()->setText(QStringLiteral("clipboard"));
     QGuiApplication::clipboard()->setText(QString(), QClipboard::Selection);
   }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -45,6 +46,20 @@ std::string Controls(const TMainForm& form) {
 const std::string kReady = "Play on, Close on, Group on (on on on)";
 const std::string kRunning = "Play on, Close off, Group off (off off off)";
 const std::string kDone = "Play off, Close on, Group off (off off off)";
+
+// The window as it stood while a box stood: its controls, and whether the busy cursor was up.
+struct TWhileBox {
+  std::string controls;
+  bool busy = true;
+};
+
+// Records the window into while_box each time a box stands.
+std::function<void(const TBox&)> Record(const TMainForm& form, TWhileBox& while_box) {
+  return [&form, &while_box](const TBox&) {
+    while_box.controls = Controls(form);
+    while_box.busy = QApplication::overrideCursor() != nullptr;
+  };
+}
 
 // Two call records of hundred 31150, which the exchange Северная owns, on two dates, and a line
 // that is no record.
@@ -82,25 +97,19 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
     const QCursor* cursor = QApplication::overrideCursor();
     busy_while_running.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
   });
-  std::string while_box;
-  bool busy_while_box = true;
-  TBoxRecorder boxes([&](const TBox&) {
-    while_box = Controls(form);
-    busy_while_box = QApplication::overrideCursor() != nullptr;
-  });
+  TWhileBox while_box;
+  TBoxRecorder boxes(Record(form, while_box));
   Press(form.PlayBitBtn);
 
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(Utf8(boxes.Boxes[0].Text), "Выполнено");
   EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН");
   EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Information);
-  EXPECT_EQ(while_box, kRunning);
-  EXPECT_FALSE(busy_while_box);
+  EXPECT_EQ(while_box.controls, kRunning);
+  EXPECT_FALSE(while_box.busy);
   ASSERT_FALSE(while_running.empty());
-  for (const std::string& state : while_running)
-    EXPECT_EQ(state, kRunning);
-  for (const bool busy : busy_while_running)
-    EXPECT_TRUE(busy);
+  EXPECT_EQ(while_running, std::vector<std::string>(while_running.size(), kRunning));
+  EXPECT_EQ(busy_while_running, std::vector<bool>(while_running.size(), true));
   EXPECT_EQ(Controls(form), kDone);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(form.State.SortMode, 2);
@@ -140,23 +149,18 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   TMainForm form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  std::string while_box;
-  bool busy_while_box = true;
-  TBoxRecorder boxes([&](const TBox&) {
-    while_box = Controls(form);
-    busy_while_box = QApplication::overrideCursor() != nullptr;
-  });
+  TWhileBox while_box;
+  TBoxRecorder boxes(Record(form, while_box));
   Press(form.PlayBitBtn);
 
   ASSERT_EQ(boxes.Boxes.size(), 1u);  // the error box, and no completion box
-  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
-            "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
-            "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
-            "отчет в папке ОТЧЕТЫ и повторите обработку.");
-  EXPECT_EQ(while_box, kRunning);
-  EXPECT_FALSE(busy_while_box);
+  EXPECT_TRUE(IsErrorBox(
+      boxes.Boxes[0],
+      "I/O error 183.\nОТЧЕТЫ\\a.rpt\nВ архиве уже есть ОТЧЕТЫ\\Старые\\a.rpt. Если это тот "
+      "же отчет, он уже обработан: уберите его из папки ОТЧЕТЫ; если другой, переименуйте "
+      "отчет в папке ОТЧЕТЫ и повторите обработку."));
+  EXPECT_EQ(while_box.controls, kRunning);
+  EXPECT_FALSE(while_box.busy);
   EXPECT_EQ(Controls(form), kRunning);  // Failed: as during the run
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));

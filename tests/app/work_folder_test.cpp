@@ -172,11 +172,10 @@ TEST_F(WorkFolderTest, FolderThatCannotBeEnteredIsShownInTheErrorBoxAndEndsThePr
   TBoxRecorder boxes;
   EXPECT_EQ(Prepare({"/нет/такой/папки"}), 2);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Caption), "ЭРН - Обработка отчетов ВЕЛТ");
-  EXPECT_EQ(Utf8(boxes.Boxes[0].Text),
-            "Не удается открыть рабочую папку.\n/нет/такой/папки\nТакой папки нет. Проверьте имя "
-            "папки и запустите программу снова.");
+  EXPECT_TRUE(IsErrorBox(
+      boxes.Boxes[0],
+      "Не удается открыть рабочую папку.\n/нет/такой/папки\nТакой папки нет. Проверьте имя "
+      "папки и запустите программу снова."));
   EXPECT_TRUE(InFolder(home_));
 }
 

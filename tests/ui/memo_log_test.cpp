@@ -89,6 +89,20 @@ class PaceTest : public testing::Test {
  protected:
   void Wait(milliseconds time) { now_of_test += time; }
 
+  // A display that takes `cost` to draw: the second drawing comes `wait` after the first has
+  // ended, and not a millisecond sooner.
+  void ExpectSecondDrawingAfter(milliseconds cost, milliseconds wait) {
+    memo_.on_show = [this, cost] { Wait(cost); };
+    log_.Append("1");
+    Wait(wait - milliseconds(1));
+    log_.Append("2");
+    EXPECT_EQ(memo_.Shows, 1);
+    Wait(milliseconds(1));
+    log_.Append("3");
+    EXPECT_EQ(memo_.Shows, 2);
+    EXPECT_EQ(memo_.Text, "1\n2\n3");
+  }
+
   TFakeMemo memo_;
   TMemoLog log_{memo_, &TestClock};
 };
@@ -126,27 +140,12 @@ TEST_F(PaceTest, BoxIsDrawnAtMostOncePerIntervalAndOnceAtTheEnd) {
 
 TEST_F(PaceTest, IntervalCountsFromTheEndOfADrawing) {
   // A display that takes 2 ms to draw: the next drawing comes 40 ms after that, not 38.
-  memo_.on_show = [this] { Wait(milliseconds(2)); };
-  log_.Append("1");
-  Wait(milliseconds(39));
-  log_.Append("2");
-  EXPECT_EQ(memo_.Shows, 1);
-  Wait(milliseconds(1));
-  log_.Append("3");
-  EXPECT_EQ(memo_.Shows, 2);
-  EXPECT_EQ(memo_.Text, "1\n2\n3");
+  ExpectSecondDrawingAfter(milliseconds(2), milliseconds(40));
 }
 
 TEST_F(PaceTest, ABoxThatGrowsSlowWaitsLongerSoThatItCostsATwentiethOfTheRun) {
   // Taking the lines and drawing them costs 10 ms: the next drawing waits 19 times that, 190 ms.
-  memo_.on_show = [this] { Wait(milliseconds(10)); };
-  log_.Append("1");
-  Wait(milliseconds(189));
-  log_.Append("2");
-  EXPECT_EQ(memo_.Shows, 1);
-  Wait(milliseconds(1));
-  log_.Append("3");
-  EXPECT_EQ(memo_.Shows, 2);
+  ExpectSecondDrawingAfter(milliseconds(10), milliseconds(190));
   // Once it is quick again, the interval is back to 40 ms.
   memo_.on_show = [] {};
   Wait(milliseconds(190));
@@ -161,15 +160,7 @@ TEST_F(PaceTest, ABoxThatGrowsSlowWaitsLongerSoThatItCostsATwentiethOfTheRun) {
 TEST_F(PaceTest, EvenAVerySlowDrawingIsFollowedByTheNextWithinAQuarterSecond) {
   // A drawing of 100 ms would wait 1.9 s at 19 times its cost: the log would stand still for
   // most of the run. It waits kLongestWait.
-  memo_.on_show = [this] { Wait(milliseconds(100)); };
-  log_.Append("1");
-  Wait(TMemoLog::kLongestWait - milliseconds(1));
-  log_.Append("2");
-  EXPECT_EQ(memo_.Shows, 1);
-  Wait(milliseconds(1));
-  log_.Append("3");
-  EXPECT_EQ(memo_.Shows, 2);
-  EXPECT_EQ(memo_.Text, "1\n2\n3");
+  ExpectSecondDrawingAfter(milliseconds(100), TMemoLog::kLongestWait);
 }
 
 TEST_F(PaceTest, AMillionLinesInABurstAreDrawnOncePerInterval) {

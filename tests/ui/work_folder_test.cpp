@@ -81,6 +81,15 @@ class WorkFolderTest : public testing::Test {
     return ui::TWorkFolderChoice(dialog_, store_).Enter(argument);
   }
 
+  // After Enter: the program stands in the folder, the dialog was opened `asked` times in all
+  // and the store saved `saves` times, and no box was shown.
+  void ExpectEnteredWithoutBoxes(const fs::path& folder, std::size_t asked, int saves) const {
+    EXPECT_TRUE(InFolder(folder));
+    EXPECT_EQ(dialog_.Starts.size(), asked);
+    EXPECT_EQ(store_.Saves, saves);
+    EXPECT_TRUE(dialog_.Boxes.empty());
+  }
+
   TWorkFolder scratch_;
   fs::path home_;
   fs::path work_;
@@ -101,10 +110,7 @@ TEST_F(WorkFolderTest, FirstStartInTheHomeFolderAsksOnceThenGoesStraightToTheFol
   // The next start from the menu, in the home folder again.
   fs::current_path(home_);
   EXPECT_EQ(Enter(), TFolderSource::Remembered);
-  EXPECT_TRUE(InFolder(work_));
-  EXPECT_EQ(dialog_.Starts.size(), 1u);
-  EXPECT_EQ(store_.Saves, 1);
-  EXPECT_TRUE(dialog_.Boxes.empty());
+  ExpectEnteredWithoutBoxes(work_, 1, 1);
 }
 
 TEST_F(WorkFolderTest, ArgumentWinsOverEverythingAndIsNotRemembered) {
@@ -213,10 +219,7 @@ TEST_F(WorkFolderTest, RememberedFolderThatIsGoneAsksAgain) {
 
 TEST_F(WorkFolderTest, CancelledDialogLeavesTheCurrentFolderAndRemembersNothing) {
   EXPECT_EQ(Enter(), TFolderSource::Kept);
-  EXPECT_TRUE(InFolder(home_));
-  EXPECT_EQ(dialog_.Starts.size(), 1u);
-  EXPECT_EQ(store_.Saves, 0);
-  EXPECT_TRUE(dialog_.Boxes.empty());
+  ExpectEnteredWithoutBoxes(home_, 1, 0);
 }
 
 TEST_F(WorkFolderTest, ChosenFolderThatCannotBeEnteredIsShownAndTheDialogComesAgain) {

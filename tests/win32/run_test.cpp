@@ -26,6 +26,20 @@ const std::vector<std::string> kReport = {
     "02.03.2024 11:00:00 2 31150 2345679 00:01:00",
 };
 
+// The log of a.rpt of kReport up to its last line, which tells how the report ended.
+const std::string kLogOfA =
+    "\r\n----- Обработка a.rpt\r\n"
+    "Создан 0: Северная 01.03.2024\r\n"
+    "Создан 1: Северная 02.03.2024\r\n";
+
+// The run log in the box ends with the text; where it does not, the failure shows the log.
+testing::AssertionResult LogEndsWith(HWND memo, const std::string& end) {
+  const std::string log = TextOf(memo);
+  if (log.ends_with(end))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << log;
+}
+
 bool BusyCursorShown() {
   return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
 }
@@ -107,12 +121,7 @@ TEST_F(RunTest, ReadyToDoneSwitchesTheButtonsOnlyWhenTheBoxIsClosed) {
   EXPECT_FALSE(BusyCursorShown());
   EXPECT_TRUE(IsWindowEnabled(form.Handle()));
   EXPECT_EQ(form.State().SortMode, 2);
-  EXPECT_TRUE(TextOf(form.Memo1)
-                  .ends_with("\r\n----- Обработка a.rpt\r\n"
-                             "Создан 0: Северная 01.03.2024\r\n"
-                             "Создан 1: Северная 02.03.2024\r\n"
-                             "Обработано файлов отчетов: 1"))
-      << TextOf(form.Memo1);
+  EXPECT_TRUE(LogEndsWith(form.Memo1, kLogOfA + "Обработано файлов отчетов: 1"));
   EXPECT_EQ(Entries("ОТЧЕТЫ/Старые"), (std::vector<std::string>{"a.rpt"}));
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Новые/Северная 01.03.2024.rpt"), W(kReport[1]) + "\r\n");
   // The focus left the disabled button for the next one.
@@ -252,12 +261,7 @@ TEST_F(RunTest, ReadyToFailedShowsTheErrorAndKeepsTheProcessingButton) {
   EXPECT_EQ(Controls(form), kRunning);  // Failed: as during the run
   EXPECT_TRUE(Exists("ОТЧЕТЫ/a.rpt"));
   EXPECT_EQ(ReadBytes("ОТЧЕТЫ/Старые/a.rpt"), "archived before");
-  EXPECT_TRUE(TextOf(form.Memo1)
-                  .ends_with("\r\n----- Обработка a.rpt\r\n"
-                             "Создан 0: Северная 01.03.2024\r\n"
-                             "Создан 1: Северная 02.03.2024\r\n"
-                             "Отменена незавершенная обработка a.rpt"))
-      << TextOf(form.Memo1);
+  EXPECT_TRUE(LogEndsWith(form.Memo1, kLogOfA + "Отменена незавершенная обработка a.rpt"));
 
   // Another press runs again, in the same mode, and fails the same way.
   Click(form, form.PlayBitBtn);
