@@ -180,7 +180,8 @@ void TKeySearch::ExchangeKeyInto(std::string_view line, std::string* key) const 
   AppendFallback(line, key);
 }
 
-void TKeySearch::PartInto(TKeyPart part, std::string_view line, std::string* key) const {
+// Inline: called twice a line in the sort by both.
+inline void TKeySearch::PartInto(TKeyPart part, std::string_view line, std::string* key) const {
   if (part == TKeyPart::Exchange)
     ExchangeKeyInto(line, key);
   else
