@@ -14,24 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "files/win32/wide_paths.h"
+#endif
+
 namespace ern::batch {
 
 #ifdef _WIN32
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty())
-    return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (length == 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
-                                         wide.data(), length) != length)
-    return {};
-  return wide;
-}
 
 // A lone surrogate, which no UTF-8 can hold, becomes U+FFFD.
 std::string Utf8(const wchar_t* wide) {
@@ -97,8 +88,8 @@ std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
 }
 
 bool ChangeFolder(const std::string& folder) {
-  const std::wstring wide = Wide(folder);
-  if (wide.empty()) {
+  std::wstring wide;
+  if (!win32::WidenUtf8(folder, &wide) || wide.empty()) {
     errno = EINVAL;
     return false;
   }

@@ -16,6 +16,20 @@ constexpr std::size_t kPlainFullPathLimit = MAX_PATH - 12;
 
 }  // namespace
 
+bool WidenUtf8(const std::string& utf8, std::wstring* wide) {
+  wide->clear();
+  if (utf8.empty())
+    return true;
+  const int size = static_cast<int>(utf8.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (length == 0)
+    return false;
+  wide->resize(static_cast<std::size_t>(length));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide->data(),
+                             length) == length;
+}
+
 bool Widen(const std::string& text, std::wstring* wide) {
   wide->clear();
   wide->reserve(text.size());

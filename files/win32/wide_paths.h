@@ -15,6 +15,10 @@ namespace ern::win32 {
 // leaves undefined.
 bool Widen(const std::string& text, std::wstring* wide);
 
+// UTF-16 of UTF-8 text (a command line's words, names the console shows); false where it is not
+// UTF-8.
+bool WidenUtf8(const std::string& utf8, std::wstring* wide);
+
 // Windows-1251 bytes of a UTF-16 name; false where the code page cannot write it.
 bool Narrow(const wchar_t* wide, std::string* text);
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/win32/wide_paths.h"
 #include "tests/batch/process.h"
 
 namespace ern::test {
@@ -14,15 +15,9 @@ namespace ern::test {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty())
-    return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-  if (length == 0)
+  std::wstring wide;
+  if (!win32::WidenUtf8(utf8, &wide))
     throw std::runtime_error("not UTF-8: " + utf8);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), length);
   return wide;
 }
 
