@@ -198,7 +198,7 @@ export WINEARCH=win64
 # Wine's own .NET and HTML helpers are not needed; its menu builder would put the shortcut into
 # this machine's own menus.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export LC_ALL=C.UTF-8  # Cyrillic names (see scripts/test-windows.sh)
+export LC_ALL=C.UTF-8  # Cyrillic names (see scripts/wine-env.sh)
 unset DISPLAY WAYLAND_DISPLAY
 [ -x /usr/lib/wine/wine ] || fail "the 32-bit Wine is missing (scripts/install-deps.sh --package)"
 wineserver=/usr/lib/wine/wineserver

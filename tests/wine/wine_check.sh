@@ -56,9 +56,12 @@ programs() {
     echo "no programs in $dir" >&2
     return 1
   fi
-  local program dlls
+  # objdump's output is read whole before grep looks at it: grep -q, done at the first match,
+  # would end objdump with SIGPIPE, which pipefail counts as a failure.
+  local program dlls headers
   for program in "${programs[@]}"; do
-    if ! "$triplet-objdump" -f "$program" | grep -q "file format $format"; then
+    headers=$("$triplet-objdump" -f "$program")
+    if ! grep -q "file format $format" <<<"$headers"; then
       echo "$program: not $format" >&2
       return 1
     fi
@@ -71,9 +74,12 @@ programs() {
     fi
     echo "$(basename "$program"): $format, no DLL beyond Windows' own"
   done
-  if [ -n "$window" ] && ! "$triplet-objdump" -p "$window" | grep -q '^Subsystem.*(Windows GUI)'; then
-    echo "$window: not a window program" >&2
-    return 1
+  if [ -n "$window" ]; then
+    headers=$("$triplet-objdump" -p "$window")
+    if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
+      echo "$window: not a window program" >&2
+      return 1
+    fi
   fi
 }
 
