@@ -96,7 +96,9 @@ class WorkFolderTest : public testing::Test {
 
 TEST_F(WorkFolderTest, DialogAsksForAFolderFromTheCurrentOne) {
   TDialogAnswer answer([&](QFileDialog* dialog) {
-    dialog->selectFile(PathText(work_));
+    // The folder itself, not its name selected in the parent: the parent's listing, which that
+    // selection needs, is read by a thread of the dialog's own and may not be there yet.
+    dialog->setDirectory(PathText(work_));
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
   });
   const std::optional<fs::path> chosen = TQtFolderDialog().AskFolder(home_);
@@ -127,7 +129,7 @@ TEST_F(WorkFolderTest, SettingsKeepTheFolderForTheNextStart) {
 TEST_F(WorkFolderTest, MenuStartAsksOnceThenOpensInTheFolder) {
   {
     TDialogAnswer answer([&](QFileDialog* dialog) {
-      dialog->selectFile(PathText(work_));
+      dialog->setDirectory(PathText(work_));
       static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
     });
     EXPECT_EQ(Prepare({}), std::nullopt);
