@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/) with clang in build/fuzz and runs each for a while.
 #   scripts/fuzz.sh            every target for 10 minutes (FUZZ_SECONDS to change)
-#   scripts/fuzz.sh --short    the CI run: 20 seconds a target, 90 for the whole run
+#   scripts/fuzz.sh --short    as CI runs them (the tests labelled fuzz of the preset release):
+#                              20 seconds a target, 90 for the whole run
 #   scripts/fuzz.sh TARGET...  only these (line_file pasport parse_number run)
 #   scripts/fuzz.sh --save [TARGET...]
 #                              merges what the runs found into fuzz/corpus/TARGET, keeping the

@@ -19,6 +19,7 @@ packages=(
   clang-format  # scripts/check-format.sh: the sources as .clang-format has them
   clang-16 libclang-rt-16-dev
   strace time  # scripts/bench-run.sh: system calls and peak memory of the measured runs
+  python3  # the test watch_outside (scripts/watch-check.py), scripts/gen-workfolder.py
 )
 
 # Only for scripts/test-windows.sh: the mingw-w64 cross compilers (32 and 64 bit), the 64-bit Wine
@@ -31,6 +32,7 @@ windows_packages=(
   cmake make googletest libxxhash-dev
   xvfb xauth xdotool x11-apps fonts-wine
   strace  # ern-batch.exe's writes, counted when its log goes to NUL
+  python3  # the tests watch_outside, batch_to_nul and window_run (scripts/*.py)
 )
 # The packages: dpkg-shlibdeps (dpkg-dev) computes the .deb's library dependencies, lintian checks
 # it, makensis (nsis) writes the Windows installer, which is a 32-bit program: under Wine it needs

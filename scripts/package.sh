@@ -48,9 +48,9 @@ cmake --no-warn-unused-cli -S . -B "$win_build" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DERN_BUILD_TESTS=OFF -DERN_BUILD_BENCHMARKS=OFF -DERN_BUILD_GUI=ON >/dev/null
 cmake --build "$win_build" -j "$jobs" --target windows-packages
-# Once the sources hold the Windows window (win32/), the packages must hold it too.
-if [ -f win32/CMakeLists.txt ] && ! ls "$win_build"/packaging/windows/stage/*/ern.exe >/dev/null 2>&1; then
-  echo "package.sh: win32/ is there, but the Windows packages hold no ern.exe" >&2
+# The packages hold the window too.
+if ! ls "$win_build"/packaging/windows/stage/*/ern.exe >/dev/null 2>&1; then
+  echo "package.sh: the Windows packages hold no ern.exe" >&2
   exit 1
 fi
 cp "$win_build"/packaging/windows/ern-*-setup.exe "$win_build"/packaging/windows/ern-*.zip dist/

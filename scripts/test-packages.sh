@@ -7,9 +7,8 @@
 #    root, the same on a fresh minimal Debian (debootstrap; skipped where no mirror answers);
 #  - the Windows installer under Wine (a prefix of its own, build/package-wine): installed with
 #    /S, the programs, the uninstaller, the entry in the list of installed programs, the version
-#    resource, the installed ern-batch.exe over a copy of sample/ and, where the sources hold the
-#    window (win32/), ern.exe and its Start-menu shortcut, which opens the window in the working
-#    folder (under Xvfb); the uninstaller with /S leaving nothing but the working folder in use (its
+#    resource, the installed ern-batch.exe over a copy of sample/, ern.exe and its Start-menu
+#    shortcut, which opens the window in the working folder (under Xvfb); the uninstaller with /S leaving nothing but the working folder in use (its
 #    own copy in the temporary folder goes at Wine's next start, which is checked too); the entry
 #    names its publisher, and a working folder that the installer makes holds ОТЧЕТЫ; a second
 #    installation into a working folder two folders deep given by /WORKFOLDER=, whose uninstaller
@@ -32,8 +31,6 @@ for package in "$deb" "$setup" "$zip"; do
     exit 1
   fi
 done
-window_sources=0
-[ -f win32/CMakeLists.txt ] && window_sources=1
 work=$(mktemp -d)
 cleanup=()
 trap 'for c in "${cleanup[@]}"; do eval "$c" || true; done; rm -rf --one-file-system "$work"' EXIT
@@ -188,7 +185,7 @@ echo "== $zip"
 unzip -Z1 "$zip" | sort > "$work/zip-files"
 {
   echo "ern-$version-win32/"
-  [ "$window_sources" -eq 0 ] || echo "ern-$version-win32/ern.exe"
+  echo "ern-$version-win32/ern.exe"
   echo "ern-$version-win32/ern-batch.exe"
 } | sort > "$work/zip-expected"
 diff -u "$work/zip-expected" "$work/zip-files" || fail "the zip does not hold the expected files"
@@ -201,7 +198,7 @@ export WINEARCH=win64
 # Wine's own .NET and HTML helpers are not needed; its menu builder would put the shortcut into
 # this machine's own menus.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export LC_ALL=C.UTF-8  # Cyrillic names (see scripts/test-windows.sh)
+export LC_ALL=C.UTF-8  # Cyrillic names (see scripts/wine-env.sh)
 unset DISPLAY WAYLAND_DISPLAY
 [ -x /usr/lib/wine/wine ] || fail "the 32-bit Wine is missing (scripts/install-deps.sh --package)"
 wineserver=/usr/lib/wine/wineserver
@@ -354,37 +351,31 @@ if [ -s "$work/wine/err.txt" ] || [ "$pending" -eq 0 ] || [ "$left" -ne 0 ] ||
 fi
 echo "  the installed ern-batch.exe sorted the $pending reports of sample/"
 
-if [ "$window_sources" -eq 1 ]; then
-  [ -f "$programs/ern.exe" ] || fail "not installed: $programs/ern.exe"
-  [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
-  [ -d "$default_folder" ] || fail "the working folder $default_folder was not made"
-  [ -d "$default_folder/ОТЧЕТЫ" ] || fail "the working folder was made without ОТЧЕТЫ"
-  # The shortcut, as a user starts it from the Start menu, opens the window in the working folder:
-  # its start creates ОТЧЕТЫ\Новые and ОТЧЕТЫ\Старые there.
-  cp -r sample/. "$default_folder/"
-  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-    wine start "$1" || exit 1
-    for _ in $(seq 100); do
-      [ -d "$2/ОТЧЕТЫ/Новые" ] && [ -d "$2/ОТЧЕТЫ/Старые" ] && break
-      sleep 0.2
-    done
-    "$3" -k' sh "$shortcut_name" "$default_folder" "$wineserver" || true
-  [ -d "$default_folder/ОТЧЕТЫ/Новые" ] && [ -d "$default_folder/ОТЧЕТЫ/Старые" ] ||
-    fail "the shortcut did not open the window in the working folder $default_folder"
-  echo "  ern.exe and the Start-menu shortcut ЭРН: the window opens in the working folder"
-else
-  echo "  (no window in the sources yet: ern.exe and its shortcut are not checked)"
-fi
+[ -f "$programs/ern.exe" ] || fail "not installed: $programs/ern.exe"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
+[ -d "$default_folder" ] || fail "the working folder $default_folder was not made"
+[ -d "$default_folder/ОТЧЕТЫ" ] || fail "the working folder was made without ОТЧЕТЫ"
+# The shortcut, as a user starts it from the Start menu, opens the window in the working folder:
+# its start creates ОТЧЕТЫ\Новые and ОТЧЕТЫ\Старые there.
+cp -r sample/. "$default_folder/"
+xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  wine start "$1" || exit 1
+  for _ in $(seq 100); do
+    [ -d "$2/ОТЧЕТЫ/Новые" ] && [ -d "$2/ОТЧЕТЫ/Старые" ] && break
+    sleep 0.2
+  done
+  "$3" -k' sh "$shortcut_name" "$default_folder" "$wineserver" || true
+[ -d "$default_folder/ОТЧЕТЫ/Новые" ] && [ -d "$default_folder/ОТЧЕТЫ/Старые" ] ||
+  fail "the shortcut did not open the window in the working folder $default_folder"
+echo "  ern.exe and the Start-menu shortcut ЭРН: the window opens in the working folder"
 
 wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"
 "$wineserver" -w  # the uninstaller goes on as its copy in the temporary folder
 ! wine reg query "$key" /reg:32 >/dev/null 2>&1 || fail "the entry $key is left"
-if [ "$window_sources" -eq 1 ]; then
-  # A working folder that holds something is the user's: it stays as it is.
-  [ -f "$default_folder/ОТЧЕТЫ/отчет_2024-03-01.rpt" ] ||
-    fail "the uninstaller took away the working folder's files"
-  rm -rf "$default_folder"
-fi
+# A working folder that holds something is the user's: it stays as it is.
+[ -f "$default_folder/ОТЧЕТЫ/отчет_2024-03-01.rpt" ] ||
+  fail "the uninstaller took away the working folder's files"
+rm -rf "$default_folder"
 left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
 [ -z "$left" ] || fail "left after the uninstaller: $left"
 
@@ -393,11 +384,9 @@ left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
 wine "$setup" /S '/WORKFOLDER=C:\Рабочая папка\ЭРН 2024' ||
   fail "the installer /S /WORKFOLDER= ended with $?"
 "$wineserver" -w
-if [ "$window_sources" -eq 1 ]; then
-  [ -d "$drive/Рабочая папка/ЭРН 2024/ОТЧЕТЫ" ] ||
-    fail "/WORKFOLDER=: the working folder was not made with ОТЧЕТЫ"
-  [ ! -e "$default_folder" ] || fail "/WORKFOLDER=: the default working folder was made"
-fi
+[ -d "$drive/Рабочая папка/ЭРН 2024/ОТЧЕТЫ" ] ||
+  fail "/WORKFOLDER=: the working folder was not made with ОТЧЕТЫ"
+[ ! -e "$default_folder" ] || fail "/WORKFOLDER=: the default working folder was made"
 wine "$uninstaller" /S || fail "the uninstaller /S ended with $?"
 "$wineserver" -w
 left=$(added '/Temp/~nsu[0-9]*\.tmp(/Un\.exe)?$')
@@ -412,5 +401,4 @@ watch_service
 left=$(added)
 [ -z "$left" ] || fail "left after the uninstaller and a restart: $left"
 echo "  uninstalled: nothing is left (its copy in the temporary folder went at the restart)"
-[ "$window_sources" -eq 0 ] ||
-  echo "  the working folder in use kept as it was, an empty one that the installer made taken away"
+echo "  the working folder in use kept as it was, an empty one that the installer made taken away"

@@ -1,4 +1,5 @@
-# Wine for the Windows builds, sourced by scripts/test-windows.sh and scripts/screenshot-win32.sh.
+# Wine for the Windows builds, sourced by tests/wine/wine_check.sh (the Windows builds' tests
+# that are no test program, and their fixtures) and scripts/screenshot-win32.sh.
 #
 #   wine_use ARCH PREFIX       ARCH 32 or 64: sets WINEPREFIX, WINEARCH and $wine (the loader)
 #   wine_prefix DRIVER [DPI]   makes the prefix once: DRIVER null (no display: the in-process
