@@ -66,8 +66,11 @@ WinError WriteAt(int fd, const char* buf, std::uint32_t size, std::uint64_t posi
   });
   if (err == 0)
     return winerr::kSuccess;
-  if (done > 0 && position + done > size_before)
-    ftruncate(fd, static_cast<off_t>(std::max(position, size_before)));
+  if (done > 0 && position + done > size_before) {
+    // As TakeBack: the write's own error is the one told, whether or not the cut succeeds.
+    [[maybe_unused]] const int cut =
+        ftruncate(fd, static_cast<off_t>(std::max(position, size_before)));
+  }
   return WinErrorOf(err);
 }
 
